@@ -1,0 +1,30 @@
+#pragma once
+// The console keyboard as the key logic sees it: Windows console input on
+// Win32, the terminal on POSIX, a scripted queue in tests.
+
+#include <cstdint>
+
+#include "console/key_event.h"
+
+class ConsoleInput {
+ public:
+  virtual ~ConsoleInput() = default;
+  // First use of the console: take the handles and switch on processed input
+  // (on POSIX: non-canonical, no echo). Called once, before any other call.
+  virtual void Prepare() = 0;
+  // Whether an input event waits; never blocks. A failure counts as none.
+  virtual bool PeekEvent() = 0;
+  // Takes the waiting event; false when there was none.
+  virtual bool ReadEvent(InputRecord* record) = 0;
+  // Character of the layout for a virtual key with no modifier; 0 for none.
+  virtual uint16_t KeyCharLookup(uint16_t virtual_key) = 0;
+  // Installs OnConsoleControl as the console control handler.
+  virtual void InstallControlHandler() = 0;
+};
+
+// The platform console input (POSIX or Win32).
+ConsoleInput* SystemConsoleInput();
+// The console input in use; tests install a fake. nullptr puts the system one
+// back. Installing one resets the prepared and handler-installed flags.
+ConsoleInput* CurrentConsoleInput();
+void SetConsoleInput(ConsoleInput* input);

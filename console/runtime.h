@@ -1,0 +1,35 @@
+#pragma once
+// Start and end of a program: signal handling and exit processing.
+
+#include <string>
+
+// Selects the user's character-type locale, installs the handlers for SIGABRT,
+// SIGFPE, SIGILL, SIGSEGV, SIGTERM and SIGINT (and on Windows the unhandled-
+// exception filter). Called once by each program's entry after it registered
+// its module name.
+void StartRuntimeServices();
+
+// Exit processing: removes the console control handler (and restores the
+// terminal), closes every open file, writes the stored exit message to the
+// standard error stream and ends the process with status. Safe to reach from
+// two threads at once: the first caller ends the process, the other waits.
+[[noreturn]] void EndProcess(int status);
+
+// The exit message that exit processing writes to standard error.
+void SetExitMessage(const std::string& message);
+
+// Hooks registered by the layers above this one, so that console/ needs
+// nothing of files/ or of the key source. Each may be registered once; a
+// later registration replaces the earlier one.
+//
+// Closes every open file; run by exit processing (files/ registers it).
+void SetCloseAllFilesHook(void (*hook)());
+// Removes the console control handler and puts the terminal back as it was.
+// Must be async-signal-safe: it also runs from fault-signal handlers.
+void SetConsoleRestoreHook(void (*hook)());
+// Run when the terminal hangs up (SIGHUP on POSIX), before the process ends
+// through exit processing with status 129.
+void SetHangupHook(void (*hook)());
+
+// Writes bytes to the standard error stream (used for the exit message).
+void WriteStandardError(const char* data, size_t size);

@@ -1,0 +1,61 @@
+#pragma once
+// Numbered files: 1 to 255 are disk files and the serial port, 0 is the
+// console. Every operation sets the current error number and returns it
+// (FileAtEnd returns its answer instead).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+enum class FileMode { Input, Append, Binary };
+enum class FileKind { Disk, Serial, Other };
+
+// One open entry of the table. Disk files and the serial port implement it;
+// tests install their own to make operations fail.
+class OpenFile {
+ public:
+  virtual ~OpenFile() = default;
+  virtual FileKind Kind() const = 0;
+  // -1, 0 or 1 as the kind defines; sets the current error number itself.
+  virtual int AtEnd() = 0;
+  // Each returns an error number; the table stores it as the current one.
+  virtual int32_t Get(char* buffer, size_t count, size_t* got);
+  virtual int32_t Put(const char* buffer, size_t count);
+  virtual int32_t LineInput(std::string* line);
+  virtual int32_t Print(const char* data, size_t size);
+  virtual int32_t Flush();
+  // Non-zero keeps the entry open (FileClose reports it).
+  virtual int32_t Close() = 0;
+};
+
+// The buffered stream of an open disk file, kept by number so that it never
+// dangles; Flush writes out the buffer and returns an error number.
+class FileStreamRef {
+ public:
+  FileStreamRef() = default;
+  explicit FileStreamRef(int number) : number_(number) {}
+  int32_t Flush() const;
+  bool Valid() const { return number_ > 0; }
+  int Number() const { return number_; }
+
+ private:
+  int number_ = 0;
+};
+
+constexpr size_t kDiskBufferSize = 8192;
+
+int32_t OpenDiskFile(const std::string& name, FileMode mode, int number);
+int FileAtEnd(int number);
+int32_t FileGet(int number, char* buffer, size_t count, size_t* got = nullptr);
+int32_t FilePut(int number, const char* buffer, size_t count);
+int32_t FileLineInput(int number, std::string& line);
+int32_t FilePrint(int number, const std::string& text, bool line_end);
+FileStreamRef FileStream(int number);  // invalid when not an open disk file
+int32_t FileClose(int number);
+void CloseAllFiles();
+
+// Puts an entry under a number (the serial layer and tests use it): 0, or 1
+// when the number is out of range or in use (the entry is then dropped).
+int32_t InstallFileEntry(int number, std::unique_ptr<OpenFile> entry);
+bool FileIsOpen(int number);

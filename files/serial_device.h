@@ -1,0 +1,92 @@
+#pragma once
+// The serial device operations, shaped like the Win32 communications calls.
+// The port logic is written once against this; there is a Win32, a POSIX and
+// a test implementation.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "files/port_spec.h"
+
+struct CommProperties {
+  uint32_t CurrentRxQueue = 0;
+  uint32_t MaxRxQueue = 0;
+  uint32_t CurrentTxQueue = 0;
+  uint32_t MaxTxQueue = 0;
+};
+
+struct CommTimeouts {
+  uint32_t ReadIntervalTimeout = 0;
+  uint32_t ReadTotalTimeoutMultiplier = 0;
+  uint32_t ReadTotalTimeoutConstant = 0;
+  uint32_t WriteTotalTimeoutMultiplier = 0;
+  uint32_t WriteTotalTimeoutConstant = 0;
+};
+
+// The line state (the fields of a Windows DCB that the port logic reads or
+// writes). Implementations keep whatever else the device has untouched.
+struct LineState {
+  uint32_t BaudRate = 0;
+  bool fBinary = true;
+  bool fParity = false;
+  bool fOutxCtsFlow = false;
+  bool fOutxDsrFlow = false;
+  uint8_t fDtrControl = 0;  // 0 disable, 1 enable, 2 handshake
+  bool fDsrSensitivity = false;
+  bool fTXContinueOnXoff = false;
+  bool fOutX = false;
+  bool fInX = false;
+  bool fErrorChar = false;
+  bool fNull = false;
+  uint8_t fRtsControl = 0;  // 0 disable, 1 enable, 2 handshake, 3 toggle
+  bool fAbortOnError = false;
+  uint16_t XonLim = 0;
+  uint16_t XoffLim = 0;
+  uint8_t ByteSize = 8;
+  uint8_t Parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+  uint8_t StopBits = 0;  // 0 one, 1 one and a half, 2 two
+  char XonChar = 0;
+  char XoffChar = 0;
+  char ErrorChar = 0;
+  char EofChar = 0;
+  char EvtChar = 0;
+};
+
+constexpr uint32_t MS_CTS_ON = 0x10;
+constexpr uint32_t MS_DSR_ON = 0x20;
+constexpr uint32_t MS_RING_ON = 0x40;
+constexpr uint32_t MS_RLSD_ON = 0x80;
+
+// One open device. Every call returns false on failure.
+class SerialDevice {
+ public:
+  virtual ~SerialDevice() = default;
+  virtual bool GetProperties(CommProperties* properties) = 0;
+  virtual bool Setup(uint32_t rx_queue, uint32_t tx_queue) = 0;
+  virtual bool GetTimeouts(CommTimeouts* timeouts) = 0;
+  virtual bool SetTimeouts(const CommTimeouts& timeouts) = 0;
+  virtual bool GetState(LineState* state) = 0;
+  virtual bool SetState(const LineState& state) = 0;
+  virtual bool RaiseDtr() = 0;  // EscapeCommFunction(SETDTR)
+  virtual bool GetModemStatus(uint32_t* bits) = 0;
+  // Bytes waiting in the input queue; clears the device's error flags.
+  virtual bool ClearError(uint32_t* bytes_waiting) = 0;
+  virtual bool Read(char* buffer, uint32_t count, uint32_t* got) = 0;
+  virtual bool Write(const char* buffer, uint32_t count, uint32_t* written) = 0;
+  virtual void Close() = 0;  // CloseHandle; its result is not looked at
+};
+
+class SerialPlatform {
+ public:
+  virtual ~SerialPlatform() = default;
+  // CreateFileA: path is the Windows device path ("COM3", "\\.\COM12");
+  // config lets a platform choose its own device (POSIX: /dev/ttyS<n-1>, or
+  // the device name itself when it is an absolute path). nullptr on failure.
+  virtual std::unique_ptr<SerialDevice> Open(const std::string& path,
+                                             const SerialConfig& config) = 0;
+};
+
+SerialPlatform* SystemSerialPlatform();
+SerialPlatform* CurrentSerialPlatform();
+void SetSerialPlatform(SerialPlatform* platform);  // nullptr restores the system one

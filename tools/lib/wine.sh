@@ -1,0 +1,17 @@
+# A Wine prefix inside a build tree, with a prestarted server so that captured
+# runs end at once (Wine's helpers would otherwise hold the capture pipe).
+start_wine() {
+  export WINEPREFIX="$1/wineprefix"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  mkdir -p "$WINEPREFIX"
+  wineserver -p </dev/null >/dev/null 2>&1
+  if [[ ! -f $WINEPREFIX/system.reg ]]; then
+    wineboot -i </dev/null >/dev/null 2>&1 || true
+  fi
+  trap stop_wine EXIT
+}
+
+stop_wine() {
+  [[ -n ${WINEPREFIX:-} ]] && wineserver -k </dev/null >/dev/null 2>&1 || true
+}
