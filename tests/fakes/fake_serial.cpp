@@ -59,6 +59,11 @@ bool FakeSerialDevice::RaiseDtr() {
 bool FakeSerialDevice::GetModemStatus(uint32_t* bits) {
   s_->calls.push_back("GetModemStatus");
   if (s_->Fails("GetModemStatus")) return false;
+  if (!s_->modem_script.empty()) {
+    *bits = s_->modem_script.front();
+    s_->modem_script.pop_front();
+    return true;
+  }
   *bits = s_->modem_bits;
   return true;
 }

@@ -22,6 +22,8 @@ struct FakeSerialState {
   CommTimeouts timeouts;  // what the device holds; SetTimeouts stores here
   LineState state;        // what the device holds; SetState stores here
   uint32_t modem_bits = MS_DSR_ON | MS_RLSD_ON | MS_CTS_ON;
+  // Modem bits for the next status reads, in order, before modem_bits.
+  std::deque<uint32_t> modem_script;
   std::deque<char> incoming;  // bytes the device has received
   std::string written;
   uint32_t setup_rx = 0;

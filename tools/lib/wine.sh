@@ -9,6 +9,9 @@ start_wine() {
   if [[ ! -f $WINEPREFIX/system.reg ]]; then
     wineboot -i </dev/null >/dev/null 2>&1 || true
   fi
+  # Start Wine's own services now, uncaptured: the first program run would
+  # otherwise start them with its captured output, which they keep open.
+  wine cmd /c echo </dev/null >/dev/null 2>&1 || true
   trap stop_wine EXIT
 }
 

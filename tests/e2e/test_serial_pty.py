@@ -1,0 +1,170 @@
+"""The serial layer on a pseudo-terminal standing in for the device.
+
+The probe program opens the slave side through the port string, as the
+receiver would; the test plays the device on the master side.
+"""
+
+import os
+import select
+import subprocess
+import time
+import unittest
+
+PROBE = os.path.join(os.environ.get("ZENDREL_TESTS_BIN", "build/tests"), "serial_probe")
+QUIET = "9600,N,8,1,CS0,DS0,CD0"
+
+
+class Probe:
+    """One running probe; cmd() sends a command and returns its answer words."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen([PROBE], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.pending = b""
+
+    def cmd(self, line, timeout=10.0):
+        self.proc.stdin.write(line.encode("latin-1") + b"\n")
+        self.proc.stdin.flush()
+        deadline = time.monotonic() + timeout
+        fd = self.proc.stdout.fileno()
+        while b"\n" not in self.pending:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([fd], [], [], left)[0]:
+                raise AssertionError("no answer to %r" % line)
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                raise AssertionError("probe ended on %r" % line)
+            self.pending += chunk
+        answer, self.pending = self.pending.split(b"\n", 1)
+        return answer.decode().strip().split()
+
+    def close(self):
+        if self.proc.poll() is None:
+            try:
+                self.proc.stdin.write(b"quit\n")
+                self.proc.stdin.close()
+            except OSError:
+                pass
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc.stdout.close()
+
+
+class SerialOnPtyTest(unittest.TestCase):
+    def setUp(self):
+        self.master, slave = os.openpty()
+        self.slave_path = os.ttyname(slave)
+        os.close(slave)
+        self.master_open = True
+        self.probes = []
+
+    def tearDown(self):
+        for p in self.probes:
+            p.close()
+        if self.master_open:
+            os.close(self.master)
+
+    def probe(self):
+        p = Probe()
+        self.probes.append(p)
+        return p
+
+    def wait_for_byte(self, probe, number=2, timeout=5.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            answer = probe.cmd("atend %d" % number)
+            if answer[1] == "0":
+                return
+            self.assertEqual(["atend", "1", "0"], answer)
+            time.sleep(0.005)
+        self.fail("no byte arrived")
+
+    def test_bytes_arrive_one_at_a_time_unaltered(self):
+        p = self.probe()
+        self.assertEqual(["open", "0"], p.cmd("open 2 %s:%s" % (self.slave_path, QUIET)))
+        self.assertEqual(["atend", "1", "0"], p.cmd("atend 2"))
+        os.write(self.master, b"A")
+        self.wait_for_byte(p)
+        self.assertEqual(["atend", "0", "0"], p.cmd("atend 2"))
+        self.assertEqual(["get", "0", "1", "65"], p.cmd("get 2"))
+        self.assertEqual(["atend", "1", "0"], p.cmd("atend 2"))
+
+        sent = bytes(range(256))
+        os.write(self.master, sent)
+        got = bytearray()
+        deadline = time.monotonic() + 10
+        while len(got) < len(sent) and time.monotonic() < deadline:
+            if p.cmd("atend 2")[1] != "0":
+                time.sleep(0.005)
+                continue
+            answer = p.cmd("get 2")
+            self.assertEqual(["get", "0", "1"], answer[:3])
+            got.append(int(answer[3]))
+        self.assertEqual(sent, bytes(got))
+        self.assertEqual(["atend", "1", "0"], p.cmd("atend 2"))
+        self.assertEqual(["close", "0"], p.cmd("close 2"))
+        self.assertEqual(["close", "1"], p.cmd("close 2"))
+
+    def test_line_settings_the_device_accepts_and_refuses(self):
+        p = self.probe()
+        for spec, want in [
+            ("250000,N,8,1", "0"),  # not a standard rate
+            ("110,M,5,", "0"),      # mark parity, one and a half stop bits
+            ("1200,S,7,2,RS,DT,ASC,PE", "0"),
+            ("9600,N,8,1.5", "1"),  # one and a half needs 5 data bits
+            ("9600,N,9,1", "1"),
+        ]:
+            answer = p.cmd("open 2 %s:%s,CS0,DS0,CD0" % (self.slave_path, spec))
+            self.assertEqual(["open", want], answer, spec)
+            if want == "0":
+                self.assertEqual(["close", "0"], p.cmd("close 2"))
+
+    def test_written_bytes_reach_the_device(self):
+        p = self.probe()
+        self.assertEqual(["open", "0"], p.cmd("open 2 %s:%s" % (self.slave_path, QUIET)))
+        self.assertEqual(["put", "0"], p.cmd("put 2 hello"))
+        got = b""
+        deadline = time.monotonic() + 5
+        while len(got) < 5 and time.monotonic() < deadline:
+            if select.select([self.master], [], [], 0.5)[0]:
+                got += os.read(self.master, 100)
+        self.assertEqual(b"hello", got)
+
+    def test_a_missing_device_gives_2(self):
+        p = self.probe()
+        self.assertEqual(["open", "2"], p.cmd("open 2 /nonexistent/tty0:%s" % QUIET))
+        self.assertEqual("-1", p.cmd("atend 2")[1])
+
+    def test_a_port_in_use_gives_2_from_this_and_another_process(self):
+        first, second = self.probe(), self.probe()
+        spec = "%s:%s" % (self.slave_path, QUIET)
+        self.assertEqual(["open", "0"], first.cmd("open 2 " + spec))
+        self.assertEqual(["open", "2"], first.cmd("open 3 " + spec))
+        self.assertEqual(["open", "2"], second.cmd("open 2 " + spec))
+        self.assertEqual(["close", "0"], first.cmd("close 2"))
+        self.assertEqual(["open", "0"], second.cmd("open 2 " + spec))
+
+    def test_default_dsr_wait_fails_after_a_second_and_releases_the_port(self):
+        p = self.probe()
+        start = time.monotonic()
+        self.assertEqual(["open", "1"], p.cmd("open 2 %s:9600,N,8,1" % self.slave_path))
+        elapsed = time.monotonic() - start
+        self.assertGreaterEqual(elapsed, 1.0)
+        self.assertLess(elapsed, 5.0)
+        self.assertEqual(["open", "0"], p.cmd("open 2 %s:%s" % (self.slave_path, QUIET)))
+
+    def test_a_hung_up_device_answers_minus_one_without_blocking(self):
+        p = self.probe()
+        self.assertEqual(["open", "0"], p.cmd("open 2 %s:%s" % (self.slave_path, QUIET)))
+        self.assertEqual(["atend", "1", "0"], p.cmd("atend 2"))
+        os.close(self.master)
+        self.master_open = False
+        self.assertEqual(["atend", "-1", "1"], p.cmd("atend 2", timeout=2.0))
+        self.assertEqual(["atend", "-1", "1"], p.cmd("atend 2", timeout=2.0))
+        self.assertEqual(["close", "0"], p.cmd("close 2"))
+
+
+if __name__ == "__main__":
+    unittest.main()

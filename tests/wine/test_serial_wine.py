@@ -1,0 +1,123 @@
+"""The Win32 serial layer under Wine, with a pseudo-terminal as COM12.
+
+The caller has exported WINEPREFIX and started the Wine server. Wine's mount
+manager turns HKLM\\Software\\Wine\\Ports into the dosdevices links only when
+Wine's services start, so besides registering the port the link is pointed
+at this run's pseudo-terminal directly.
+"""
+
+import os
+import select
+import subprocess
+import time
+import unittest
+
+PROBE = os.path.join(os.environ.get("ZENDREL_TESTS_BIN", "build-windows/tests"), "serial_probe.exe")
+PORTS_KEY = r"HKLM\Software\Wine\Ports"
+
+
+def wine(*args):
+    return subprocess.run(["wine"] + list(args), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL, timeout=60).returncode
+
+
+class Probe:
+    """One probe under Wine; cmd() sends a command and returns its answer words."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen(["wine", PROBE], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL)
+        self.pending = b""
+
+    def cmd(self, line, timeout=30.0):
+        self.proc.stdin.write(line.encode("latin-1") + b"\n")
+        self.proc.stdin.flush()
+        deadline = time.monotonic() + timeout
+        fd = self.proc.stdout.fileno()
+        while b"\n" not in self.pending:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([fd], [], [], left)[0]:
+                raise AssertionError("no answer to %r" % line)
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                raise AssertionError("probe ended on %r" % line)
+            self.pending += chunk
+        answer, self.pending = self.pending.split(b"\n", 1)
+        return answer.decode().strip().split()
+
+    def close(self):
+        try:
+            self.proc.stdin.write(b"quit\n")
+            self.proc.stdin.close()
+        except OSError:
+            pass
+        try:
+            self.proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.proc.stdout.close()
+
+
+@unittest.skipUnless(os.environ.get("WINEPREFIX"), "needs the Wine prefix of the build tree")
+class SerialUnderWineTest(unittest.TestCase):
+    def setUp(self):
+        self.master, slave = os.openpty()
+        slave_path = os.ttyname(slave)
+        os.close(slave)
+        dosdevices = os.path.join(os.environ["WINEPREFIX"], "dosdevices")
+        self.links = {}
+        for name, target in (("com12", slave_path), ("com13", "/nonexistent/ttyZ9")):
+            link = os.path.join(dosdevices, name)
+            self.links[link] = os.readlink(link) if os.path.islink(link) else None
+            if os.path.lexists(link):
+                os.unlink(link)
+            os.symlink(target, link)
+        self.assertEqual(0, wine("reg", "add", PORTS_KEY, "/v", "COM12", "/t", "REG_SZ", "/d", slave_path,
+                                 "/f"))
+        self.probe = Probe()
+
+    def tearDown(self):
+        self.probe.close()
+        os.close(self.master)
+        for link, previous in self.links.items():
+            if os.path.lexists(link):
+                os.unlink(link)
+            if previous is not None:
+                os.symlink(previous, link)
+        wine("reg", "delete", PORTS_KEY, "/v", "COM12", "/f")
+
+    def test_bytes_arrive_one_at_a_time_unaltered(self):
+        p = self.probe
+        self.assertEqual(["open", "0"], p.cmd("open 2 COM12:9600,N,8,1,CS0,DS0,CD0"))
+        self.assertEqual(["atend", "1", "0"], p.cmd("atend 2"))
+        sent = bytes(range(256))
+        os.write(self.master, sent)
+        got = bytearray()
+        deadline = time.monotonic() + 60
+        while len(got) < len(sent) and time.monotonic() < deadline:
+            answer = p.cmd("atend 2")
+            if answer[1] != "0":
+                self.assertEqual(["atend", "1", "0"], answer)
+                time.sleep(0.01)
+                continue
+            answer = p.cmd("get 2")
+            self.assertEqual(["get", "0", "1"], answer[:3])
+            got.append(int(answer[3]))
+        self.assertEqual(sent, bytes(got))
+        self.assertEqual(["atend", "1", "0"], p.cmd("atend 2"))
+        self.assertEqual(["close", "0"], p.cmd("close 2"))
+        self.assertEqual(["close", "1"], p.cmd("close 2"))
+
+    def test_missing_port_gives_2(self):
+        self.assertEqual(["open", "2"], self.probe.cmd("open 2 COM13:9600,N,8,1,CS0,DS0,CD0"))
+
+    def test_modem_lines_of_a_pseudo_terminal_are_never_on(self):
+        start = time.monotonic()
+        self.assertEqual(["open", "1"], self.probe.cmd("open 2 COM12:9600,N,8,1"))
+        self.assertGreaterEqual(time.monotonic() - start, 1.0)
+        self.assertEqual(["open", "0"], self.probe.cmd("open 2 COM12:9600,N,8,1,DS0"))
+
+
+if __name__ == "__main__":
+    unittest.main()
