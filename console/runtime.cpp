@@ -1,0 +1,121 @@
+#include "console/runtime.h"
+
+#include <atomic>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+
+#include "console/error.h"
+#include "console/runtime_platform.h"
+
+namespace {
+
+using Hook = void (*)();
+
+std::atomic<Hook> g_close_all_files_hook{nullptr};
+std::atomic<Hook> g_console_restore_hook{nullptr};
+std::atomic<Hook> g_hangup_hook{nullptr};
+
+// Set once by the first thread that ends the process; every later caller of
+// exit processing parks instead of running the steps a second time.
+std::atomic<bool> g_ending{false};
+// True on the thread that runs the exit steps, so that a fault inside a hook
+// ends the process instead of parking the only thread that could end it.
+thread_local bool t_running_exit_steps = false;
+
+constexpr size_t kExitMessageLimit = 1023;
+
+// Guards only the stored message. Never held while a hook runs: the
+// close-all-files hook takes the file table's lock, which the main thread may
+// hold while it waits for something of ours.
+std::mutex g_message_mutex;
+char g_message[kExitMessageLimit];
+size_t g_message_size = 0;
+
+void StoreMessage(const char* message, size_t size) {
+  if (size > kExitMessageLimit) size = kExitMessageLimit;
+  std::lock_guard<std::mutex> lock(g_message_mutex);
+  std::memcpy(g_message, message, size);
+  g_message_size = size;
+}
+
+void RunHook(const std::atomic<Hook>& hook) {
+  const Hook h = hook.load();
+  if (h != nullptr) h();
+}
+
+[[noreturn]] void RunExitSteps(int status) {
+  char message[kExitMessageLimit];
+  size_t size = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_message_mutex);
+    size = g_message_size;
+    std::memcpy(message, g_message, size);
+  }
+  RunHook(g_console_restore_hook);
+  RunHook(g_close_all_files_hook);
+  if (size > 0) WriteStandardError(message, size);
+  TerminateProcessNow(status);
+}
+
+}  // namespace
+
+void StartRuntimeServices() {
+  static std::atomic<bool> started{false};
+  if (started.exchange(true)) return;
+  std::setlocale(LC_CTYPE, "");
+  StartPlatformSignals();
+}
+
+void EndProcess(int status) {
+  if (!ClaimProcessEnd()) {
+    if (t_running_exit_steps) TerminateProcessNow(status);
+    WaitForProcessEnd();
+  }
+  t_running_exit_steps = true;
+  RunExitSteps(status);
+}
+
+void EndProcessWithMessage(int status, const char* message, size_t size) {
+  if (!ClaimProcessEnd()) {
+    if (t_running_exit_steps) {
+      WriteStandardError(message, size);
+      TerminateProcessNow(status);
+    }
+    WaitForProcessEnd();
+  }
+  t_running_exit_steps = true;
+  StoreMessage(message, size);
+  RunExitSteps(status);
+}
+
+void SetExitMessage(const std::string& message) { StoreMessage(message.data(), message.size()); }
+
+void AbortReport(int32_t n) {
+  char report[1024];
+  const size_t size = FormatAbortReport(n, ErrorModule(), ErrorProcedure(), report);
+  EndProcessWithMessage(n, report, size);
+}
+
+void SetCloseAllFilesHook(void (*hook)()) { g_close_all_files_hook.store(hook); }
+void SetConsoleRestoreHook(void (*hook)()) { g_console_restore_hook.store(hook); }
+void SetHangupHook(void (*hook)()) { g_hangup_hook.store(hook); }
+
+void RunConsoleRestoreHook() { RunHook(g_console_restore_hook); }
+void RunHangupHook() { RunHook(g_hangup_hook); }
+
+bool ClaimProcessEnd() { return !g_ending.exchange(true); }
+bool ProcessEnding() { return g_ending.load(); }
+
+int32_t SignalErrorNumber(int signal_number) {
+  switch (signal_number) {
+    case SIGINT: return 9;
+    case SIGILL: return 10;
+    case SIGFPE: return 11;
+    case SIGSEGV: return 12;
+    case SIGTERM: return 13;
+    case SIGABRT: return 14;
+    default: return 0;
+  }
+}

@@ -1,0 +1,94 @@
+// signal_child LOG ACTION [STATUS]
+//
+// Registers zendrel_Functions / COMMUNICATIONS, starts the run-time
+// services, appends the record "before the end" to LOG as file number 3 and
+// flushes it, then:
+//   int, term, hup     sends itself SIGINT / SIGTERM / SIGHUP
+//   segv, fpe, ill     a real null write, integer division by zero, a trap
+//   abrt               abort()
+//   exit STATUS        ends normally through exit processing
+//   unflushed STATUS   prints one more record without flushing, then ends
+//   wait               says "ready" and waits for a signal from outside
+//   busy               says "ready" and writes numbered records in a loop
+// The hangup hook appends "hangup hook" to the log before exit processing.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "console/clock.h"
+#include "console/error.h"
+#include "console/runtime.h"
+#include "files/file_table.h"
+#include "tests/console/signal_child.h"
+
+namespace {
+
+constexpr int kLog = 3;
+
+void WriteRecord(const std::string& text) {
+  FilePrint(kLog, text, true);
+  FileStream(kLog).Flush();
+}
+
+void OnHangup() { WriteRecord("hangup hook"); }
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "signal_child: %s\n", what);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetErrorModule("zendrel");
+  SetErrorProcedure("");
+  StartRuntimeServices();
+  if (argc < 3) return Fail("usage: signal_child LOG ACTION [STATUS]");
+  const std::string action = argv[2];
+  const int status = argc > 3 ? std::atoi(argv[3]) : 0;
+
+  if (OpenDiskFile(argv[1], FileMode::Append, kLog) != 0) return Fail("cannot open the log");
+  SetHangupHook(OnHangup);
+  ErrorScope scope("zendrel_Functions", "COMMUNICATIONS");
+  WriteRecord("before the end");
+
+  // A signal sent to the process is taken by another thread: wait for it.
+  if (action == "int") SendSignalToSelf(SIGINT);
+  if (action == "term") SendSignalToSelf(SIGTERM);
+  if (action == "hup") SendHangupToSelf();
+  if (action == "int" || action == "term" || action == "hup") {
+    for (int i = 0; i < 400; ++i) Pause(25);
+  }
+  if (action == "segv") {
+    int* volatile nowhere = nullptr;
+    *nowhere = 1;
+  }
+  if (action == "fpe") {
+    // Both operands volatile: 1 / x is otherwise computed without a division.
+    volatile int one = 1;
+    volatile int zero = 0;
+    volatile int quotient = one / zero;
+    (void)quotient;
+  }
+  if (action == "ill") __builtin_trap();
+  if (action == "abrt") std::abort();
+  if (action == "exit") EndProcess(status);
+  if (action == "unflushed") {
+    FilePrint(kLog, "left in the buffer", true);
+    EndProcess(status);
+  }
+  if (action == "wait") {
+    SayReady();
+    for (;;) Pause(25);
+  }
+  if (action == "busy") {
+    // Long records, so that a torn one would show.
+    const std::string filler(200, '.');
+    SayReady();
+    for (unsigned long n = 0;; ++n) WriteRecord("record " + std::to_string(n) + " " + filler + " end");
+  }
+  // Still alive after a signal that should have ended the process.
+  return Fail("still running");
+}

@@ -1,0 +1,156 @@
+"""Signals and exit processing of a running program, end to end.
+
+signal_child registers zendrel_Functions / COMMUNICATIONS, starts the run-time
+services, appends one flushed record to its log and then ends the way it is
+told; these tests check the standard-error bytes, the exit status and the log.
+"""
+
+import os
+import pty
+import re
+import select
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+CHILD = os.path.join(os.environ.get("ZENDREL_TESTS_BIN", "build/tests"), "signal_child")
+RECORD = b"before the end\r\n"
+
+
+def report(number, text):
+    return ("\nAborting due to runtime error %d (%s) in zendrel_Functions::COMMUNICATIONS()\n\n"
+            % (number, text)).encode()
+
+
+def read_until(fd, wanted, seconds=10.0):
+    data = b""
+    deadline = time.monotonic() + seconds
+    while wanted not in data:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise AssertionError("no %r from the child, got %r" % (wanted, data))
+        ready, _, _ = select.select([fd], [], [], left)
+        if ready:
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                raise AssertionError("child closed its output before %r: %r" % (wanted, data))
+            data += chunk
+    return data
+
+
+class SignalTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.log = os.path.join(self.folder.name, "run.log")
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def log_bytes(self):
+        with open(self.log, "rb") as f:
+            return f.read()
+
+    def run_child(self, *args):
+        done = subprocess.run([CHILD, self.log] + list(args), stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+        return done.returncode, done.stderr
+
+    def start_waiting(self, action="wait"):
+        child = subprocess.Popen([CHILD, self.log, action], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(lambda: child.poll() is None and child.kill())
+        read_until(child.stdout.fileno(), b"ready\n")
+        return child
+
+    def test_each_signal_ends_with_its_report_and_number(self):
+        cases = [
+            ("int", 9, "\"interrupted\" signal"),
+            ("ill", 10, "\"illegal instruction\" signal"),
+            ("fpe", 11, "\"floating point error\" signal"),
+            ("segv", 12, "\"segmentation violation\" signal"),
+            ("term", 13, "\"termination request\" signal"),
+            ("abrt", 14, "\"abnormal termination\" signal"),
+        ]
+        for action, number, text in cases:
+            with self.subTest(action=action):
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                status, err = self.run_child(action)
+                self.assertEqual(err, report(number, text))
+                self.assertEqual(status, number)
+                self.assertEqual(self.log_bytes(), RECORD)
+
+    def test_normal_end_is_silent_and_closes_the_log(self):
+        for status in (0, 42, 129):
+            with self.subTest(status=status):
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                self.assertEqual(self.run_child("exit", str(status)), (status, b""))
+                self.assertEqual(self.log_bytes(), RECORD)
+        # A record still in the buffer is written when exit processing closes the file.
+        os.remove(self.log)
+        self.assertEqual(self.run_child("unflushed", "3"), (3, b""))
+        self.assertEqual(self.log_bytes(), RECORD + b"left in the buffer\r\n")
+
+    def test_signals_from_outside(self):
+        cases = [
+            (signal.SIGINT, 9, report(9, "\"interrupted\" signal"), RECORD),
+            (signal.SIGTERM, 13, report(13, "\"termination request\" signal"), RECORD),
+            # The hangup hook runs before exit processing closes the log.
+            (signal.SIGHUP, 129, b"", RECORD + b"hangup hook\r\n"),
+        ]
+        for sig, number, err, log in cases:
+            with self.subTest(signal=sig.name):
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                child = self.start_waiting()
+                child.send_signal(sig)
+                _, child_err = child.communicate(timeout=10)
+                self.assertEqual(child_err, err)
+                self.assertEqual(child.returncode, number)
+                self.assertEqual(self.log_bytes(), log)
+
+    def test_ctrl_c_on_the_terminal(self):
+        err_path = os.path.join(self.folder.name, "stderr")
+        err_fd = os.open(err_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+        pid, master = pty.fork()
+        if pid == 0:
+            os.dup2(err_fd, 2)
+            os.execv(CHILD, [CHILD, self.log, "wait"])
+        os.close(err_fd)
+        try:
+            read_until(master, b"ready")
+            os.write(master, b"\x03")
+            _, wait_status = os.waitpid(pid, 0)
+        finally:
+            os.close(master)
+        self.assertEqual(os.waitstatus_to_exitcode(wait_status), 9)
+        with open(err_path, "rb") as f:
+            self.assertEqual(f.read(), report(9, "\"interrupted\" signal"))
+        self.assertEqual(self.log_bytes(), RECORD)
+
+    def test_interrupt_while_writing_the_log_leaves_whole_records(self):
+        whole = re.compile(rb"record (\d+) \.{200} end\r\n")
+        for delay in (0.0, 0.05, 0.2):
+            with self.subTest(delay=delay):
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                child = self.start_waiting("busy")
+                time.sleep(delay)
+                child.send_signal(signal.SIGINT)
+                _, err = child.communicate(timeout=10)
+                self.assertEqual(err, report(9, "\"interrupted\" signal"))
+                self.assertEqual(child.returncode, 9)
+                log = self.log_bytes()
+                self.assertTrue(log.startswith(RECORD))
+                records = log[len(RECORD):]
+                numbers = [int(m.group(1)) for m in whole.finditer(records)]
+                self.assertEqual(sum(len(m.group(0)) for m in whole.finditer(records)),
+                                 len(records), "a torn record in the log")
+                self.assertEqual(numbers, list(range(len(numbers))))
+
+
+if __name__ == "__main__":
+    unittest.main()
