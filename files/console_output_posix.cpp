@@ -1,0 +1,29 @@
+#include <errno.h>
+#include <unistd.h>
+
+#include "files/console_output.h"
+
+namespace {
+
+class PosixConsoleOutput : public ConsoleOutput {
+ public:
+  bool Write(const char* data, size_t size) override {
+    while (size > 0) {
+      ssize_t written = ::write(STDOUT_FILENO, data, size);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      data += written;
+      size -= static_cast<size_t>(written);
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+ConsoleOutput* SystemConsoleOutput() {
+  static PosixConsoleOutput* output = new PosixConsoleOutput;
+  return output;
+}

@@ -1,0 +1,176 @@
+#include "files/file_table.h"
+
+#include <mutex>
+
+#include "console/error.h"
+#include "console/runtime.h"
+#include "files/console_output.h"
+#include "files/disk_file.h"
+#include "files/file_lookup.h"
+
+namespace {
+
+constexpr int kLastNumber = 255;
+
+// Exit processing may run CloseAllFiles on a signal thread while the main
+// thread writes the log: one lock over every operation makes it wait for the
+// write in progress, so no record is torn and no entry is used after close.
+// Recursive, because an entry's own code may call back into the table, and a
+// fault signal may run exit processing on the thread holding the lock.
+// Table and lock are never destroyed: exit processing may still use them
+// while static destructors run.
+std::recursive_mutex& TableLock() {
+  static std::recursive_mutex* lock = new std::recursive_mutex;
+  return *lock;
+}
+
+std::unique_ptr<OpenFile>* Entries() {
+  static std::unique_ptr<OpenFile>* entries = new std::unique_ptr<OpenFile>[kLastNumber + 1];
+  return entries;
+}
+
+bool InRange(int number) { return number >= 1 && number <= kLastNumber; }
+
+OpenFile* EntryAt(int number) {
+  return InRange(number) ? Entries()[number].get() : nullptr;
+}
+
+// Outside the table lock, so that registering never waits on exit processing.
+void RegisterExitClose() {
+  static const bool registered = (SetCloseAllFilesHook(&CloseAllFiles), true);
+  (void)registered;
+}
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+int32_t PrintToConsole(const std::string& text, bool line_end) {
+  ConsoleOutput* output = CurrentConsoleOutput();
+  if (!line_end) {
+    if (text.empty()) return SetErrorNumber(0);
+    return SetErrorNumber(output->Write(text.data(), text.size()) ? 0 : 3);
+  }
+  // One write per line: the receiver prints every received line this way.
+  static std::string* line = new std::string;
+  line->assign(text);
+  line->append("\r\n", 2);
+  return SetErrorNumber(output->Write(line->data(), line->size()) ? 0 : 3);
+}
+
+}  // namespace
+
+int32_t OpenFile::Get(char*, size_t, size_t* got) {
+  if (got != nullptr) *got = 0;
+  return 1;
+}
+int32_t OpenFile::Put(const char*, size_t) { return 1; }
+int32_t OpenFile::LineInput(std::string* line) {
+  line->clear();
+  return 1;
+}
+int32_t OpenFile::Print(const char*, size_t) { return 1; }
+int32_t OpenFile::Flush() { return 1; }
+
+int32_t FileStreamRef::Flush() const {
+  Guard guard(TableLock());
+  OpenFile* entry = EntryAt(number_);
+  if (entry == nullptr || entry->Kind() != FileKind::Disk) return SetErrorNumber(1);
+  return SetErrorNumber(entry->Flush());
+}
+
+int32_t OpenDiskFile(const std::string& name, FileMode mode, int number) {
+  RegisterExitClose();
+  Guard guard(TableLock());
+  if (EntryAt(number) != nullptr || !InRange(number)) return SetErrorNumber(1);
+  std::unique_ptr<OpenFile> entry;
+  int32_t result = OpenDiskEntry(NativePath(name), mode, &entry);
+  if (result == 0) Entries()[number] = std::move(entry);
+  return SetErrorNumber(result);
+}
+
+int FileAtEnd(int number) {
+  Guard guard(TableLock());
+  OpenFile* entry = EntryAt(number);
+  if (entry == nullptr) {
+    SetErrorNumber(1);
+    return -1;
+  }
+  return entry->AtEnd();
+}
+
+int32_t FileGet(int number, char* buffer, size_t count, size_t* got) {
+  Guard guard(TableLock());
+  size_t taken = 0;
+  OpenFile* entry = EntryAt(number);
+  int32_t result = entry == nullptr ? 1 : entry->Get(buffer, count, &taken);
+  if (got != nullptr) *got = taken;
+  return SetErrorNumber(result);
+}
+
+int32_t FilePut(int number, const char* buffer, size_t count) {
+  Guard guard(TableLock());
+  OpenFile* entry = EntryAt(number);
+  if (entry == nullptr) return SetErrorNumber(1);
+  return SetErrorNumber(entry->Put(buffer, count));
+}
+
+int32_t FileLineInput(int number, std::string& line) {
+  Guard guard(TableLock());
+  OpenFile* entry = EntryAt(number);
+  if (entry == nullptr) {
+    line.clear();
+    return SetErrorNumber(1);
+  }
+  return SetErrorNumber(entry->LineInput(&line));
+}
+
+int32_t FilePrint(int number, const std::string& text, bool line_end) {
+  Guard guard(TableLock());
+  if (number == 0) return PrintToConsole(text, line_end);
+  OpenFile* entry = EntryAt(number);
+  if (entry == nullptr) return SetErrorNumber(1);
+  int32_t result = entry->Print(text.data(), text.size());
+  // A text that did not go out stays a failure, whatever the line end does.
+  if (result == 0 && line_end) result = entry->Print("\r\n", 2);
+  return SetErrorNumber(result);
+}
+
+FileStreamRef FileStream(int number) {
+  Guard guard(TableLock());
+  OpenFile* entry = EntryAt(number);
+  if (entry == nullptr || entry->Kind() != FileKind::Disk) return FileStreamRef();
+  return FileStreamRef(number);
+}
+
+int32_t FileClose(int number) {
+  Guard guard(TableLock());
+  OpenFile* entry = EntryAt(number);
+  if (entry == nullptr) return SetErrorNumber(1);
+  int32_t result = entry->Close();
+  if (result != 0) return SetErrorNumber(result);
+  Entries()[number].reset();
+  return SetErrorNumber(0);
+}
+
+void CloseAllFiles() {
+  Guard guard(TableLock());
+  for (int number = 1; number <= kLastNumber; ++number) {
+    // Taken out first: the entry is free whatever its close says.
+    std::unique_ptr<OpenFile> entry = std::move(Entries()[number]);
+    if (entry != nullptr) entry->Close();
+  }
+}
+
+int32_t InstallFileEntry(int number, std::unique_ptr<OpenFile> entry) {
+  RegisterExitClose();
+  Guard guard(TableLock());
+  if (entry == nullptr || !InRange(number) || EntryAt(number) != nullptr) {
+    return SetErrorNumber(1);
+  }
+  Entries()[number] = std::move(entry);
+  return SetErrorNumber(0);
+}
+
+bool FileIsOpen(int number) {
+  Guard guard(TableLock());
+  return EntryAt(number) != nullptr;
+}

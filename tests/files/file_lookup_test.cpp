@@ -1,0 +1,29 @@
+#include "tests/fakes/fake_file_lookup.h"
+#include "files/file_lookup.h"
+#include "temp_folder.h"
+
+namespace {
+
+using FileLookupTest = TempFolderTest;
+
+TEST_F(FileLookupTest, OrdinaryFileYesFolderAndMissingNo) {
+  Write("Zendrel.ini", "x");
+  EXPECT_TRUE(FileExists(Path("Zendrel.ini")));
+  EXPECT_FALSE(FileExists(Path("missing.ini")));
+  EXPECT_FALSE(FileExists(folder_.generic_string()));
+  EXPECT_FALSE(FileExists(""));
+}
+
+TEST(FileLookupInjection, AsksTheInstalledLookupWithNativeSeparators) {
+  {
+    FakeFileLookup fake;
+    fake.names.insert(NativePath("cfg/lab.ini"));
+    EXPECT_TRUE(FileExists("cfg/lab.ini"));
+    EXPECT_TRUE(FileExists("cfg\\lab.ini"));
+    EXPECT_FALSE(FileExists("lab.ini"));
+    EXPECT_EQ(fake.asked.size(), 3u);
+  }
+  EXPECT_EQ(CurrentFileLookup(), SystemFileLookup());
+}
+
+}  // namespace
