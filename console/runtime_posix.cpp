@@ -125,6 +125,9 @@ void StartPlatformSignals() {
   Install(SIGSEGV, OnFaultSignal, fault_flags);
   Install(SIGTERM, OnAsynchronousSignal, SA_RESTART);
   Install(SIGINT, OnAsynchronousSignal, SA_RESTART);
+  // Output to a closed pipe must fail as a write, not kill the process
+  // before it has put the terminal back and closed its log.
+  Install(SIGPIPE, SIG_IGN, 0);
 }
 
 void TerminateProcessNow(int status) {

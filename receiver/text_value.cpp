@@ -1,0 +1,78 @@
+#include "receiver/text_value.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+std::string TrimSpaces(const std::string& text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+std::string UpperCased(const std::string& text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string LowerCased(const std::string& text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+namespace {
+
+int DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  return 99;
+}
+
+// Accumulated in a double so that a long run of digits cannot overflow.
+double IntegerInBase(const std::string& text, size_t from, int base) {
+  double value = 0;
+  for (size_t i = from; i < text.size(); ++i) {
+    int digit = DigitValue(text[i]);
+    if (digit >= base) break;
+    value = value * base + digit;
+  }
+  return value;
+}
+
+}  // namespace
+
+double NumericValue(const std::string& text) {
+  size_t start = text.find_first_not_of(' ');
+  if (start == std::string::npos) return 0;
+  std::string rest = text.substr(start);
+  if (rest.size() > 1 && rest[0] == '&') {
+    switch (rest[1]) {
+      case 'H': case 'h': return IntegerInBase(rest, 2, 16);
+      case 'O': case 'o': return IntegerInBase(rest, 2, 8);
+      case 'B': case 'b': return IntegerInBase(rest, 2, 2);
+      default: return IntegerInBase(rest, 1, 8);
+    }
+  }
+  for (char& c : rest) {
+    if (c == 'D') c = 'E';
+    if (c == 'd') c = 'e';
+  }
+  return std::strtod(rest.c_str(), nullptr);
+}
+
+int64_t WholeDown(double value) {
+  if (std::isnan(value)) return 0;
+  double down = std::floor(value);
+  if (down > static_cast<double>(kWholeLimit)) return kWholeLimit;
+  if (down < -static_cast<double>(kWholeLimit)) return -kWholeLimit;
+  return static_cast<int64_t>(down);
+}
+
+int64_t WholePositive(double value) {
+  int64_t whole = WholeDown(value);
+  return whole < 0 ? -whole : whole;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Text helpers of the INI reader: trimming, case folding and the numeric
+// value of a text.
+
+#include <cstdint>
+#include <string>
+
+// Removes the space character (and nothing else) at both ends.
+std::string TrimSpaces(const std::string& text);
+// Case folding by the user's character classification.
+std::string UpperCased(const std::string& text);
+std::string LowerCased(const std::string& text);
+
+// Leading spaces skipped; &H, &O, &B (and & followed by octal digits) read
+// integers; otherwise a floating-point number with D as the exponent letter
+// (the C conversion, so its 0x form, inf and nan too); trailing text ignored;
+// no number gives 0.
+double NumericValue(const std::string& text);
+
+// Rounded toward minus infinity and clamped to +-kWholeLimit, so that huge,
+// infinite and NaN values (NaN gives 0) convert to an integer safely.
+constexpr int64_t kWholeLimit = INT64_C(1) << 52;
+int64_t WholeDown(double value);
+// WholeDown made positive.
+int64_t WholePositive(double value);

@@ -1,0 +1,23 @@
+#include "receiver/zendrel.h"
+
+#include "console/error.h"
+#include "console/runtime.h"
+#include "receiver/zendrel_Functions.h"
+#include "receiver/zendrel_Globals.h"
+
+int ZendrelRun(int argc, char** argv, bool start_services) {
+  SetErrorModule("zendrel");
+  SetErrorProcedure("");
+  if (start_services) StartRuntimeServices();
+  SetCommandLine(argc, argv);
+  ResetFileNameBuilder();
+
+  INITALIZEGLOBALS();
+  // A failing start-up step has printed its own lines; nothing more is said.
+  if (READINIFILE() != 0) return Globals.ExitCode;
+  if (EVALGLOBALS() != 0) return Globals.ExitCode;
+  if (OPENCOMMUNICATIONS() != 0) return Globals.ExitCode;
+  COMMUNICATIONS();
+  CLOSECOMMUNICATIONS();
+  return Globals.ExitCode;
+}
