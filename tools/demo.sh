@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The receiver on a demo instrument: a simulated thermometer on a
+# pseudo-terminal sends a reading a few times a second; Zendrel shows each
+# line and logs it. Press ? for the status text and Escape to leave; the log
+# file's path is printed at the end.
+#
+# Without a terminal (standard input not a tty, as in CI) the instrument sends
+# a fixed number of readings and then byte 4, and the receiver ends with 51.
+#
+# Environment:
+#   ZENDREL_BUILD_DIR  build tree to build and use (default: build)
+#   ZENDREL_BIN        folder holding Zendrel and instrument_sim: use these
+#                      programs as they are, build nothing
+#   ZENDREL_DEMO_DIR   folder for the demo INI file and logs (default: demo)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+if [[ -n ${ZENDREL_BIN:-} ]]; then
+  bin=$ZENDREL_BIN
+else
+  build=${ZENDREL_BUILD_DIR:-$root/build}
+  source "$root/tools/lib/packages.sh"
+  ensure_packages cmake:cmake g++:g++ python3:python3 \
+    /usr/src/googletest/CMakeLists.txt:googletest
+  build_log=$(mktemp)
+  if ! { [[ -f $build/CMakeCache.txt ]] ||
+         cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo; } >"$build_log" 2>&1 ||
+     ! cmake --build "$build" --target Zendrel instrument_sim -j "$(nproc 2>/dev/null || echo 2)" \
+       >>"$build_log" 2>&1; then
+    cat "$build_log" >&2
+    rm -f "$build_log"
+    exit 1
+  fi
+  rm -f "$build_log"
+  bin=$build/bin
+fi
+
+demo=${ZENDREL_DEMO_DIR:-$root/demo}
+mkdir -p "$demo"
+demo=$(cd "$demo" && pwd)
+
+if [[ -t 0 ]]; then
+  interactive=1
+  sim_args=(--rate 3 --wait-open)
+else
+  interactive=0
+  sim_args=(--rate 20 --count 10 --eot --wait-open)
+fi
+
+sim_out=$(mktemp)
+"$bin/instrument_sim" "${sim_args[@]}" >"$sim_out" &
+sim_pid=$!
+cleanup() {
+  kill -TERM "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+  rm -f "$sim_out"
+}
+trap cleanup EXIT
+
+device=
+for _ in $(seq 100); do
+  device=$(head -n 1 "$sim_out")
+  [[ -n $device ]] && break
+  sleep 0.05
+done
+if [[ -z $device ]]; then
+  echo "demo: the instrument simulator did not start" >&2
+  exit 1
+fi
+
+ini=$demo/demo.ini
+cat >"$ini" <<EOF
+; Demo: a thermometer on a pseudo-terminal. A pseudo-terminal has no modem
+; lines, hence CS0, DS0 and CD0.
+PORTSTR=$device:9600,N,8,1,CS0,DS0,CD0
+APNDTIME=TRUE
+STDOUT=TRUE
+; A new numbered log file every second change of the hour.
+FILESTR=$demo/log0000.txt
+SWITCHHRS=1
+EOF
+
+if [[ $interactive -eq 1 ]]; then
+  echo "Demo instrument on $device. Press ? for the status, Escape to leave."
+fi
+set +e
+"$bin/Zendrel" "$ini"
+status=$?
+set -e
+
+log=$(ls -t "$demo"/log[0-9][0-9][0-9][0-9].txt 2>/dev/null | head -n 1 || true)
+echo "Receiver exit code: $status"
+[[ -n $log ]] && echo "Log file: $log"
+case $status in
+  50 | 51) exit 0 ;;
+  *) exit "$status" ;;
+esac
