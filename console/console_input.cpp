@@ -1,0 +1,30 @@
+#include "console/console_input.h"
+
+#include <atomic>
+
+#include "console/console_input_state.h"
+
+namespace {
+std::atomic<ConsoleInput*> g_installed{nullptr};
+std::atomic<bool> g_prepared{false};
+std::atomic<bool> g_handler_installed{false};
+}  // namespace
+
+ConsoleInput* CurrentConsoleInput() {
+  ConsoleInput* input = g_installed.load();
+  return input != nullptr ? input : SystemConsoleInput();
+}
+
+void SetConsoleInput(ConsoleInput* input) {
+  g_installed.store(input);
+  g_prepared.store(false);
+  g_handler_installed.store(false);
+}
+
+ConsoleInput* PreparedConsoleInput() {
+  ConsoleInput* input = CurrentConsoleInput();
+  if (!g_prepared.exchange(true)) input->Prepare();
+  return input;
+}
+
+bool ClaimControlHandlerInstall() { return !g_handler_installed.exchange(true); }
