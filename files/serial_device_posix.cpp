@@ -305,8 +305,19 @@ class PosixSerialDevice : public SerialDevice {
   // One read of whatever waits, without waiting. False when the device has
   // hung up or failed: a terminal that hung up reads as end of file, or
   // fails with EIO, and poll reports the hang-up.
+  // Refills the empty receive buffer with all that waits, without blocking.
+  // An idle line costs one poll; a hang-up (POLLHUP, or a read that finds
+  // the other side gone) is a failure once the buffered bytes are taken.
   bool Fill() {
     begin_ = end_ = 0;
+    struct pollfd p = {fd_, POLLIN, 0};
+    int n;
+    do {
+      n = poll(&p, 1, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if ((p.revents & POLLIN) == 0) return false;
     for (;;) {
       const ssize_t r = read(fd_, buffer_, sizeof buffer_);
       if (r > 0) {
@@ -315,17 +326,8 @@ class PosixSerialDevice : public SerialDevice {
       }
       if (r < 0 && errno == EINTR) continue;
       if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-      if (r < 0) return false;
-      break;
+      return false;
     }
-    // Nothing read: an idle line or a hang-up; poll tells them apart.
-    struct pollfd p = {fd_, POLLIN, 0};
-    int n;
-    do {
-      n = poll(&p, 1, 0);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) return false;
-    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
   }
 
   int fd_;
