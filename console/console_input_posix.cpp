@@ -4,6 +4,8 @@
 
 #include <signal.h>
 #include <termios.h>
+#include <cstdint>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -61,6 +63,12 @@ class PosixConsoleInput : public ConsoleInput {
     if (!events_.empty()) return true;
     Decode(false);
     if (!events_.empty()) return true;
+    // The receiver polls once per received byte; looking at the terminal at
+    // most once a millisecond keeps a data burst from costing a read per
+    // byte, and a key is then seen at most a millisecond later.
+    const int64_t now = MonotonicMicroseconds();
+    if (now - last_read_us_ < 1000) return false;
+    last_read_us_ = now;
     const ssize_t got = read(STDIN_FILENO, bytes_ + size_, sizeof bytes_ - size_);
     if (got > 0) size_ += static_cast<size_t>(got);
     // Nothing new behind a half sequence: it will not be finished any more.
@@ -98,7 +106,14 @@ class PosixConsoleInput : public ConsoleInput {
     size_ -= start;
   }
 
+  static int64_t MonotonicMicroseconds() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+  }
+
   bool terminal_ = false;
+  int64_t last_read_us_ = INT64_MIN / 2;
   unsigned char bytes_[256];
   size_t size_ = 0;
   std::deque<KeyEvent> events_;
