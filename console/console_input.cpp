@@ -23,8 +23,12 @@ void SetConsoleInput(ConsoleInput* input) {
 
 ConsoleInput* PreparedConsoleInput() {
   ConsoleInput* input = CurrentConsoleInput();
-  if (!g_prepared.exchange(true)) input->Prepare();
+  // Checked once per poll: a plain load first keeps the usual case free of
+  // a locked instruction.
+  if (!g_prepared.load(std::memory_order_acquire) && !g_prepared.exchange(true)) input->Prepare();
   return input;
 }
 
-bool ClaimControlHandlerInstall() { return !g_handler_installed.exchange(true); }
+bool ClaimControlHandlerInstall() {
+  return !g_handler_installed.load(std::memory_order_acquire) && !g_handler_installed.exchange(true);
+}

@@ -73,12 +73,14 @@ class ReportWriter {
 
 }  // namespace
 
+// Set and read on every received byte; no ordering with other data is
+// needed, so the cheapest atomic access will do.
 int32_t SetErrorNumber(int32_t n) {
-  g_error_number.store(n);
+  g_error_number.store(n, std::memory_order_relaxed);
   return n;
 }
 
-int32_t ErrorNumber() { return g_error_number.load(); }
+int32_t ErrorNumber() { return g_error_number.load(std::memory_order_relaxed); }
 
 const char* SetErrorModule(const char* name) { return g_module.exchange(name); }
 const char* SetErrorProcedure(const char* name) { return g_procedure.exchange(name); }

@@ -20,7 +20,7 @@ if [[ -n ${ZENDREL_BIN:-} ]]; then
 else
   build=${ZENDREL_BUILD_DIR:-$root/build}
   source "$root/tools/lib/packages.sh"
-  ensure_packages cmake:cmake g++:g++ python3:python3 \
+  ensure_packages cmake:cmake make:make g++:g++ python3:python3 \
     /usr/src/googletest/CMakeLists.txt:googletest
   build_log=$(mktemp)
   if ! { [[ -f $build/CMakeCache.txt ]] ||

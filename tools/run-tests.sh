@@ -8,7 +8,7 @@ cd "$root"
 jobs=$(nproc 2>/dev/null || echo 2)
 
 source "$root/tools/lib/packages.sh"
-ensure_packages cmake:cmake g++:g++ python3:python3 tmux:tmux \
+ensure_packages cmake:cmake make:make g++:g++ python3:python3 tmux:tmux \
   /usr/src/googletest/CMakeLists.txt:googletest \
   x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64 wine:"wine64 wine"
 

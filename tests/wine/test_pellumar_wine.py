@@ -51,10 +51,26 @@ class PellumarWineTest(unittest.TestCase):
         self.fail("screen %r, wanted %r" % (lines, wanted))
 
     def test_keys_then_interrupt(self):
-        expected = list(GREETING)
-        self.wait_for_lines(expected)
-        time.sleep(0.5)  # into the polling loop
-        for key, line in [("a", "Asc code: 97  =  a"), ("A", "Asc code: 65  =  A"),
+        self.wait_for_lines(GREETING)
+        # Keys that arrive before the polling loop are discarded, and a fresh
+        # Wine console can take a while to get there: type a until it shows.
+        first = "Asc code: 97  =  a"
+        expected = None
+        deadline = time.monotonic() + 60
+        while expected is None and time.monotonic() < deadline:
+            tmux("send-keys", "-t", SESSION, "a")
+            end = time.monotonic() + 1.0
+            while time.monotonic() < end:
+                lines = screen_lines()
+                if first in lines:
+                    time.sleep(0.3)  # let a second a, if one was on its way, show
+                    expected = screen_lines()
+                    break
+                time.sleep(0.1)
+        self.assertIsNotNone(expected, "no key reached the program")
+        self.assertEqual(GREETING, expected[:len(GREETING)])
+        self.assertTrue(all(line == first for line in expected[len(GREETING):]), expected)
+        for key, line in [("A", "Asc code: 65  =  A"),
                           ("C-a", "Asc code: 1"), ("F1", "Asc code: -1"),
                           ("Up", "Asc code: -1"), ("Enter", "Asc code: 13")]:
             tmux("send-keys", "-t", SESSION, key)
