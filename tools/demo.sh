@@ -15,25 +15,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-if [[ -n ${ZENDREL_BIN:-} ]]; then
-  bin=$ZENDREL_BIN
-else
-  build=${ZENDREL_BUILD_DIR:-$root/build}
-  source "$root/tools/lib/packages.sh"
-  ensure_packages cmake:cmake make:make g++:g++ python3:python3 \
-    /usr/src/googletest/CMakeLists.txt:googletest
-  build_log=$(mktemp)
-  if ! { [[ -f $build/CMakeCache.txt ]] ||
-         cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo; } >"$build_log" 2>&1 ||
-     ! cmake --build "$build" --target Zendrel instrument_sim -j "$(nproc 2>/dev/null || echo 2)" \
-       >>"$build_log" 2>&1; then
-    cat "$build_log" >&2
-    rm -f "$build_log"
-    exit 1
-  fi
-  rm -f "$build_log"
-  bin=$build/bin
-fi
+source "$root/tools/lib/build.sh"
+zendrel_bin_dir Zendrel instrument_sim
 
 demo=${ZENDREL_DEMO_DIR:-$root/demo}
 mkdir -p "$demo"

@@ -6,50 +6,13 @@ receiver would; the test plays the device on the master side.
 
 import os
 import select
-import subprocess
 import time
 import unittest
 
+from probe_client import Probe
+
 PROBE = os.path.join(os.environ.get("ZENDREL_TESTS_BIN", "build/tests"), "serial_probe")
 QUIET = "9600,N,8,1,CS0,DS0,CD0"
-
-
-class Probe:
-    """One running probe; cmd() sends a command and returns its answer words."""
-
-    def __init__(self):
-        self.proc = subprocess.Popen([PROBE], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        self.pending = b""
-
-    def cmd(self, line, timeout=10.0):
-        self.proc.stdin.write(line.encode("latin-1") + b"\n")
-        self.proc.stdin.flush()
-        deadline = time.monotonic() + timeout
-        fd = self.proc.stdout.fileno()
-        while b"\n" not in self.pending:
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([fd], [], [], left)[0]:
-                raise AssertionError("no answer to %r" % line)
-            chunk = os.read(fd, 4096)
-            if not chunk:
-                raise AssertionError("probe ended on %r" % line)
-            self.pending += chunk
-        answer, self.pending = self.pending.split(b"\n", 1)
-        return answer.decode().strip().split()
-
-    def close(self):
-        if self.proc.poll() is None:
-            try:
-                self.proc.stdin.write(b"quit\n")
-                self.proc.stdin.close()
-            except OSError:
-                pass
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        self.proc.stdout.close()
 
 
 class SerialOnPtyTest(unittest.TestCase):
@@ -67,7 +30,7 @@ class SerialOnPtyTest(unittest.TestCase):
             os.close(self.master)
 
     def probe(self):
-        p = Probe()
+        p = Probe([PROBE])
         self.probes.append(p)
         return p
 

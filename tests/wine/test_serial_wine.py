@@ -7,10 +7,11 @@ at this run's pseudo-terminal directly.
 """
 
 import os
-import select
 import subprocess
 import time
 import unittest
+
+from probe_client import Probe
 
 PROBE = os.path.join(os.environ.get("ZENDREL_TESTS_BIN", "build-windows/tests"), "serial_probe.exe")
 PORTS_KEY = r"HKLM\Software\Wine\Ports"
@@ -19,44 +20,6 @@ PORTS_KEY = r"HKLM\Software\Wine\Ports"
 def wine(*args):
     return subprocess.run(["wine"] + list(args), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL, timeout=60).returncode
-
-
-class Probe:
-    """One probe under Wine; cmd() sends a command and returns its answer words."""
-
-    def __init__(self):
-        self.proc = subprocess.Popen(["wine", PROBE], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL)
-        self.pending = b""
-
-    def cmd(self, line, timeout=30.0):
-        self.proc.stdin.write(line.encode("latin-1") + b"\n")
-        self.proc.stdin.flush()
-        deadline = time.monotonic() + timeout
-        fd = self.proc.stdout.fileno()
-        while b"\n" not in self.pending:
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([fd], [], [], left)[0]:
-                raise AssertionError("no answer to %r" % line)
-            chunk = os.read(fd, 4096)
-            if not chunk:
-                raise AssertionError("probe ended on %r" % line)
-            self.pending += chunk
-        answer, self.pending = self.pending.split(b"\n", 1)
-        return answer.decode().strip().split()
-
-    def close(self):
-        try:
-            self.proc.stdin.write(b"quit\n")
-            self.proc.stdin.close()
-        except OSError:
-            pass
-        try:
-            self.proc.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-        self.proc.stdout.close()
 
 
 @unittest.skipUnless(os.environ.get("WINEPREFIX"), "needs the Wine prefix of the build tree")
@@ -75,7 +38,7 @@ class SerialUnderWineTest(unittest.TestCase):
             os.symlink(target, link)
         self.assertEqual(0, wine("reg", "add", PORTS_KEY, "/v", "COM12", "/t", "REG_SZ", "/d", slave_path,
                                  "/f"))
-        self.probe = Probe()
+        self.probe = Probe(["wine", PROBE], timeout=30.0)
 
     def tearDown(self):
         self.probe.close()
