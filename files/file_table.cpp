@@ -1,6 +1,8 @@
 #include "files/file_table.h"
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "console/error.h"
 #include "console/runtime.h"
@@ -19,8 +21,37 @@ constexpr int kLastNumber = 255;
 // fault signal may run exit processing on the thread holding the lock.
 // Table and lock are never destroyed: exit processing may still use them
 // while static destructors run.
-std::recursive_mutex& TableLock() {
-  static std::recursive_mutex* lock = new std::recursive_mutex;
+// A spin lock with its own recursion: the receiver takes it twice per
+// received byte, and it is contended only while the process ends (exit
+// processing waiting for the operation in progress), so waiting by yielding
+// costs nothing in normal running and the fast path is one exchange.
+class TableMutex {
+ public:
+  void lock() {
+    const std::thread::id self = std::this_thread::get_id();
+    // Only the owner can find its own id here: it stored it itself.
+    if (owner_.load(std::memory_order_relaxed) == self) {
+      ++depth_;
+      return;
+    }
+    while (busy_.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+    owner_.store(self, std::memory_order_relaxed);
+    depth_ = 1;
+  }
+  void unlock() {
+    if (--depth_ != 0) return;
+    owner_.store(std::thread::id(), std::memory_order_relaxed);
+    busy_.store(false, std::memory_order_release);
+  }
+
+ private:
+  std::atomic<bool> busy_{false};
+  std::atomic<std::thread::id> owner_{};
+  int depth_ = 0;
+};
+
+TableMutex& TableLock() {
+  static TableMutex* lock = new TableMutex;
   return *lock;
 }
 
@@ -41,7 +72,7 @@ void RegisterExitClose() {
   (void)registered;
 }
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = std::lock_guard<TableMutex>;
 
 int32_t PrintToConsole(const std::string& text, bool line_end) {
   ConsoleOutput* output = CurrentConsoleOutput();

@@ -297,14 +297,15 @@ class PosixSerialDevice : public SerialDevice {
   uint32_t Take(char* out, uint32_t count) {
     size_t n = Buffered();
     if (n > count) n = count;
-    std::memcpy(out, buffer_ + begin_, n);
+    if (n == 1) {
+      *out = buffer_[begin_];  // the receiver's one-byte reads
+    } else {
+      std::memcpy(out, buffer_ + begin_, n);
+    }
     begin_ += n;
     return static_cast<uint32_t>(n);
   }
 
-  // One read of whatever waits, without waiting. False when the device has
-  // hung up or failed: a terminal that hung up reads as end of file, or
-  // fails with EIO, and poll reports the hang-up.
   // Refills the empty receive buffer with all that waits, without blocking.
   // An idle line costs one poll; a hang-up (POLLHUP, or a read that finds
   // the other side gone) is a failure once the buffered bytes are taken.
