@@ -66,9 +66,8 @@ class PosixConsoleInput : public ConsoleInput {
       if (!events_.empty()) return true;
     }
     // The receiver polls once per received byte; looking at the terminal at
-    // most once a millisecond (once a tick of the coarse clock, a few
-    // milliseconds) keeps a data burst from costing a read per byte, and a
-    // key is seen no later than that.
+    // most once a millisecond keeps a data burst from costing a read per
+    // byte, and a key is then seen at most a millisecond later.
     const int64_t now = MonotonicMicroseconds();
     if (now - last_read_us_ < 1000) return false;
     last_read_us_ = now;
@@ -111,12 +110,7 @@ class PosixConsoleInput : public ConsoleInput {
 
   static int64_t MonotonicMicroseconds() {
     struct timespec ts;
-#ifdef CLOCK_MONOTONIC_COARSE
-    // A quarter of the cost of the precise clock, and read once per poll.
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-#else
     clock_gettime(CLOCK_MONOTONIC, &ts);
-#endif
     return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
   }
 
