@@ -54,25 +54,27 @@ int32_t CodeOf(uint64_t slot) { return static_cast<int32_t>(static_cast<uint32_t
 static_assert(std::atomic<uint64_t>::is_always_lock_free,
               "the pending-key ring must be lock-free to be filled from a signal");
 
-std::atomic<uint64_t> g_indices{0};
-std::atomic<uint64_t> g_slots[kSlots];
+namespace PendingKeys {
+std::atomic<uint64_t> indices{0};
+std::atomic<uint64_t> slots[kSlots];
+}  // namespace PendingKeys
 
 void ClearPendingKeys() {
-  for (std::atomic<uint64_t>& slot : g_slots) slot.store(0);
-  g_indices.store(0);
+  for (std::atomic<uint64_t>& slot : PendingKeys::slots) slot.store(0);
+  PendingKeys::indices.store(0);
 }
 
 void AddToRing(int32_t code) {
-  uint64_t seen = g_indices.load();
+  uint64_t seen = PendingKeys::indices.load();
   uint32_t ticket = 0;
   for (;;) {
     const uint32_t head = HeadOf(seen);
     ticket = TailOf(seen);
     // Full: the oldest pending key makes room.
     const uint32_t new_head = ticket - head >= kMaxPending ? head + 1 : head;
-    if (g_indices.compare_exchange_weak(seen, PackIndices(new_head, ticket + 1))) break;
+    if (PendingKeys::indices.compare_exchange_weak(seen, PackIndices(new_head, ticket + 1))) break;
   }
-  std::atomic<uint64_t>& slot = g_slots[ticket % kSlots];
+  std::atomic<uint64_t>& slot = PendingKeys::slots[ticket % kSlots];
   uint64_t old = slot.load();
   // Only a slot of an earlier lap is ours to fill; a producer that was
   // overtaken by a whole lap leaves the newer key in place.
@@ -84,28 +86,28 @@ void AddToRing(int32_t code) {
 // -1 when nothing is pending, or when the oldest key is reserved but still
 // being written by another thread (a later poll takes it).
 int32_t TakeFromRing() {
-  uint64_t seen = g_indices.load();
+  uint64_t seen = PendingKeys::indices.load();
   for (;;) {
     const uint32_t head = HeadOf(seen);
     const uint32_t tail = TailOf(seen);
     if (head == tail) return -1;
-    const uint64_t slot = g_slots[head % kSlots].load();
+    const uint64_t slot = PendingKeys::slots[head % kSlots].load();
     const uint32_t ticket = TicketOf(slot);
     if (ticket != head) {
       // A later lap owns the slot: the indices moved on meanwhile.
       if (static_cast<int32_t>(ticket - head) > 0) {
-        seen = g_indices.load();
+        seen = PendingKeys::indices.load();
         continue;
       }
       return -1;
     }
-    if (g_indices.compare_exchange_weak(seen, PackIndices(head + 1, tail))) return CodeOf(slot);
+    if (PendingKeys::indices.compare_exchange_weak(seen, PackIndices(head + 1, tail))) return CodeOf(slot);
   }
 }
 
 // Decimal digits typed on the numeric keypad with Alt held alone; 0 when no
 // entry is under way. Touched only by the main thread.
-uint32_t g_alt_number = 0;
+uint32_t AltNumber = 0;
 
 }  // namespace
 
@@ -153,20 +155,20 @@ void ProcessKeyEvent(const KeyEvent& event) {
   const bool alt_alone = (state & kAltFlags) != 0 && (state & (kCtrlFlags | SHIFT_PRESSED)) == 0;
   if (alt_alone) {
     if (event.VirtualKey >= 96 && event.VirtualKey <= 105) {
-      if (event.KeyDown) g_alt_number = g_alt_number * 10u + (event.VirtualKey - 96u);
+      if (event.KeyDown) AltNumber = AltNumber * 10u + (event.VirtualKey - 96u);
       if (r != -1) AddPendingKey(r);
     } else if (r != -1) {
-      g_alt_number = 0;
+      AltNumber = 0;
       AddPendingKey(r);
     }
     return;
   }
   if (r != -1) {
-    g_alt_number = 0;
+    AltNumber = 0;
     AddPendingKey(r);
-  } else if (g_alt_number != 0) {
-    AddPendingKey(static_cast<int32_t>(g_alt_number % 256));
-    g_alt_number = 0;
+  } else if (AltNumber != 0) {
+    AddPendingKey(static_cast<int32_t>(AltNumber % 256));
+    AltNumber = 0;
   }
 }
 
@@ -216,5 +218,5 @@ std::string PollKey() { return KeyText(TakePendingKey()); }
 
 void ResetKeyState() {
   ClearPendingKeys();
-  g_alt_number = 0;
+  AltNumber = 0;
 }

@@ -1,6 +1,7 @@
 #include "files/file_table.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +18,9 @@ constexpr int kLastNumber = 255;
 // Exit processing may run CloseAllFiles on a signal thread while the main
 // thread writes the log: one lock over every operation makes it wait for the
 // write in progress, so no record is torn and no entry is used after close.
+// Exit processing keeps the lock once it has closed everything, so that the
+// main thread stops at its next file operation instead of reopening the log
+// or printing failures about the files that were just closed.
 // Recursive, because an entry's own code may call back into the table, and a
 // fault signal may run exit processing on the thread holding the lock.
 // Table and lock are never destroyed: exit processing may still use them
@@ -34,7 +38,15 @@ class TableMutex {
       ++depth_;
       return;
     }
-    while (busy_.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+    // A long wait is the end of the process (exit processing keeps the
+    // lock): sleep then rather than spin.
+    for (unsigned tries = 0; busy_.exchange(true, std::memory_order_acquire); ++tries) {
+      if (tries < 1000) {
+        std::this_thread::yield();
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
     owner_.store(self, std::memory_order_relaxed);
     depth_ = 1;
   }
@@ -68,7 +80,7 @@ OpenFile* EntryAt(int number) {
 
 // Outside the table lock, so that registering never waits on exit processing.
 void RegisterExitClose() {
-  static const bool registered = (SetCloseAllFilesHook(&CloseAllFiles), true);
+  static const bool registered = (SetCloseAllFilesHook(&CloseAllFilesAtExit), true);
   (void)registered;
 }
 
@@ -81,7 +93,7 @@ int32_t PrintToConsole(const std::string& text, bool line_end) {
     return SetErrorNumber(output->Write(text.data(), text.size()) ? 0 : 3);
   }
   // One write per line: the receiver prints every received line this way.
-  static std::string* line = new std::string;
+  static thread_local std::string* line = new std::string;
   line->assign(text);
   line->append("\r\n", 2);
   return SetErrorNumber(output->Write(line->data(), line->size()) ? 0 : 3);
@@ -155,8 +167,11 @@ int32_t FileLineInput(int number, std::string& line) {
 }
 
 int32_t FilePrint(int number, const std::string& text, bool line_end) {
-  Guard guard(TableLock());
+  // The console is no entry of the table, and a write to it can block for
+  // good (a pipe that nobody reads): holding the lock across it would keep
+  // exit processing from closing the log.
   if (number == 0) return PrintToConsole(text, line_end);
+  Guard guard(TableLock());
   OpenFile* entry = EntryAt(number);
   if (entry == nullptr) return SetErrorNumber(1);
   int32_t result = entry->Print(text.data(), text.size());
@@ -189,6 +204,12 @@ void CloseAllFiles() {
     std::unique_ptr<OpenFile> entry = std::move(Entries()[number]);
     if (entry != nullptr) entry->Close();
   }
+}
+
+void CloseAllFilesAtExit() {
+  // Taken and never given back: the process ends right after this.
+  TableLock().lock();
+  CloseAllFiles();
 }
 
 int32_t InstallFileEntry(int number, std::unique_ptr<OpenFile> entry) {

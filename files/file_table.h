@@ -54,6 +54,11 @@ int32_t FilePrint(int number, const std::string& text, bool line_end);
 FileStreamRef FileStream(int number);  // invalid when not an open disk file
 int32_t FileClose(int number);
 void CloseAllFiles();
+// CloseAllFiles as exit processing runs it: the table then stays locked for
+// good, so a thread that is still running (the main thread, when a signal
+// ends the process) can neither write to a closed file nor open a new one
+// in the moment before the process is gone; it waits there instead.
+void CloseAllFilesAtExit();
 
 // Puts an entry under a number (the serial layer and tests use it): 0, or 1
 // when the number is out of range or in use (the entry is then dropped).

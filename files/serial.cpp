@@ -172,10 +172,11 @@ class SerialPort : public OpenFile {
   SerialConfig config_;
 };
 
-// The Windows device path of a port: COM1 for port 0, COM3 for ports below
-// 10, \\.\COM12 from 10 on (the short form names only COM1 to COM9).
+// The Windows device path of a port: "COM1:" (colon and all) for a name
+// that carried no number, COM3 for ports below 10, \\.\COM12 from 10 on (the
+// short form names only COM1 to COM9).
 std::string DevicePath(const SerialConfig& c) {
-  if (c.PortNumber == 0) return "COM1";
+  if (c.PortNumber == 0) return "COM1:";
   std::string name = c.DeviceName.substr(0, c.DeviceName.find(':'));
   if (c.PortNumber >= 10) name = "\\\\.\\" + name;
   return name;

@@ -354,6 +354,9 @@ class PosixSerialPlatform : public SerialPlatform {
  public:
   std::unique_ptr<SerialDevice> Open(const std::string&, const SerialConfig& config) override {
     const std::string path = PosixDevicePath(config);
+    // A name with a NUL byte in it names no file; cut short at the NUL it
+    // would open some other device than the one written.
+    if (path.find('\0') != std::string::npos) return nullptr;
     // Non-blocking so that the open never waits for carrier detect.
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;

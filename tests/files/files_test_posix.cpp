@@ -1,5 +1,10 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include "files/file_lookup.h"
 #include "files/file_table.h"
@@ -42,6 +47,35 @@ TEST_F(PosixFilesTest, FullDiskIsReportedByTheFlush) {
   EXPECT_EQ(FilePrint(3, "12.5", false), 0);  // still in the buffer
   EXPECT_EQ(FileStream(3).Flush(), 3);
   EXPECT_EQ(FileClose(3), 0);
+}
+
+// Standard output inherited in non-blocking mode (a parent's pipe): a full
+// pipe makes the write wait, it does not lose the rest of the line.
+TEST_F(PosixFilesTest, NonBlockingStandardOutputStillTakesTheWholeLine) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  fcntl(pipe_ends[1], F_SETFL, fcntl(pipe_ends[1], F_GETFL) | O_NONBLOCK);
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  dup2(pipe_ends[1], STDOUT_FILENO);
+  close(pipe_ends[1]);
+
+  const std::string text(1 << 20, 'r');  // far more than a pipe holds
+  std::string got;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the pipe fill
+    char chunk[65536];
+    ssize_t n;
+    while ((n = read(pipe_ends[0], chunk, sizeof chunk)) > 0) got.append(chunk, static_cast<size_t>(n));
+  });
+  const int32_t result = FilePrint(0, text, true);
+  dup2(saved, STDOUT_FILENO);  // the reader now sees the end
+  close(saved);
+  reader.join();
+  close(pipe_ends[0]);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(got.size(), text.size() + 2);
+  EXPECT_TRUE(got == text + "\r\n");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "receiver/text_value.h"
 
@@ -37,4 +39,39 @@ TEST(NumericValueTest, HugeAndUndefinedValuesConvertSafely) {
   EXPECT_EQ(1, WholePositive(1.9));
   // Long digit runs do not overflow an integer.
   EXPECT_EQ(kWholeLimit, WholeDown(NumericValue("&HFFFFFFFFFFFFFFFFFFFFFFFF")));
+}
+
+namespace {
+
+// Selects a Turkish character classification for one test, where the
+// system has one: there 'i' and 'I' are no plain case pair.
+class TurkishLocale {
+ public:
+  TurkishLocale() {
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    previous_ = current != nullptr ? current : "C";
+    for (const char* name : {"tr_TR.ISO-8859-9", "tr_TR.UTF-8", "tr_TR.utf8", "tr_TR",
+                             "Turkish_Turkey.1254", "tr-TR"}) {
+      if (std::setlocale(LC_CTYPE, name) != nullptr) {
+        selected_ = true;
+        break;
+      }
+    }
+  }
+  ~TurkishLocale() { std::setlocale(LC_CTYPE, previous_.c_str()); }
+  bool selected() const { return selected_; }
+
+ private:
+  std::string previous_;
+  bool selected_ = false;
+};
+
+}  // namespace
+
+TEST(CaseFoldingTest, AsciiLettersFoldPlainlyInEveryLocale) {
+  TurkishLocale turkish;
+  if (!turkish.selected()) GTEST_SKIP() << "no Turkish locale on this system";
+  EXPECT_EQ("FILESTR EXITKEY SWITCHHRS DELIMITER APNDTIME",
+            UpperCased("filestr exitkey switchhrs delimiter apndtime"));
+  EXPECT_EQ("ini zero ctlx", LowerCased("INI ZERO CTLX"));
 }

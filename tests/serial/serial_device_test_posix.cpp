@@ -139,4 +139,20 @@ TEST_F(PosixDeviceTest, RefusesLineStatesTheTerminalCannotHave) {
   EXPECT_EQ(123457u, read_back.BaudRate);
 }
 
+TEST(PosixDeviceOpen, RefusesANameThatANulByteWouldCutShort) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(0, openpty(&master, &slave, nullptr, nullptr, nullptr));
+  const std::string path = ttyname(slave);
+  close(slave);
+  SerialConfig config;
+  config.DeviceName = path + std::string("\0.old", 5);
+  EXPECT_EQ(nullptr, SystemSerialPlatform()->Open("COM1:", config));
+  config.DeviceName = path;
+  std::unique_ptr<SerialDevice> device = SystemSerialPlatform()->Open("COM1:", config);
+  EXPECT_NE(nullptr, device);
+  if (device) device->Close();
+  close(master);
+}
+
 }  // namespace

@@ -69,8 +69,8 @@ TEST_F(SerialPortTest, DevicePathFollowsThePortNumber) {
     const char* path;
   } cases[] = {
       {"COM3:", "COM3"},         {"com9:", "COM9"},         {"COM10:", "\\\\.\\COM10"},
-      {"COM12:", "\\\\.\\COM12"}, {"COM:", "COM1"},          {"LPT1:", "COM1"},
-      {"SER:", "COM1"},          {"/dev/ttyUSB0:", "COM1"},
+      {"COM12:", "\\\\.\\COM12"}, {"COM:", "COM1:"},         {"LPT1:", "COM1:"},
+      {"SER:", "COM1"},          {"/dev/ttyUSB0:", "COM1:"},  {"COM0:", "COM1:"},
   };
   for (const auto& c : cases) {
     device().calls.clear();
