@@ -9,11 +9,20 @@ namespace {
 class PosixClock : public Clock {
  public:
   // localtime_r: it reads the zone rules once, where localtime looks at
-  // /etc/localtime again on every call.
+  // /etc/localtime again on every call. The clock is read afresh each time;
+  // only the conversion of a second already converted is kept, since every
+  // received line asks for the date and the time of the same second.
   bool LocalTime(std::tm* out) override {
     const time_t now = time(nullptr);
     if (now == static_cast<time_t>(-1)) return false;
-    return localtime_r(&now, out) != nullptr;
+    thread_local time_t converted_second = static_cast<time_t>(-1);
+    thread_local std::tm converted{};
+    if (now != converted_second) {
+      if (localtime_r(&now, &converted) == nullptr) return false;
+      converted_second = now;
+    }
+    *out = converted;
+    return true;
   }
 
   double MonotonicSeconds() override {
