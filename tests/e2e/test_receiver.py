@@ -4,6 +4,7 @@ its own, reading a pseudo-terminal as its serial port."""
 import os
 import re
 import subprocess
+import time
 import unittest
 
 from zendrel_harness import (DATE, RECORD_DATE, ROOT, SIMULATOR, TIME, ZENDREL, Device,
@@ -233,6 +234,12 @@ class Keys(ReceiverCase):
         run.wait_port_open(self.device)
         self.device.send(b"12.5\r\n13.0\r\n")
         run.wait_for_screen(b"13.0" + EOL)
+        # The line is shown before its record is written: wait for the record,
+        # so that the interrupt finds the loop waiting for data.
+        deadline = time.monotonic() + 10
+        while self.work.read("run.log") != b"12.5\r\n13.0\r\n" and time.monotonic() < deadline:
+            time.sleep(0.01)
+        time.sleep(0.1)
         self.terminal.type(b"\x03")
         screen = self.finish(run, 9)
         self.assertEqual(run.stderr, b"\nAborting due to runtime error 9 (\"interrupted\" signal)"
