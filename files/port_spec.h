@@ -1,5 +1,5 @@
 #pragma once
-// The port specification string: "COM1:9600,N,8,1,CS0,DS0".
+// The port string of the INI key PORTSTR: "COM1:9600,N,8,1,CS0,DS0".
 
 #include <cstdint>
 #include <string>

@@ -7,7 +7,7 @@
 
 #include "files/serial_device.h"
 
-// Opens the port that the port specification string names under a number.
+// Opens the port that the port string names under a number.
 // Returns 0 or an error number (also stored as the current one).
 int32_t OpenSerialFile(int number, const std::string& port_spec);
 

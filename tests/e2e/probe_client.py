@@ -30,6 +30,22 @@ class Probe:
         answer, self.pending = self.pending.split(b"\n", 1)
         return answer.decode().strip().split()
 
+    def take_bytes(self, number, count, timeout):
+        """Reads count bytes from file number one at a time, as the receiver
+        does: a one-byte get only after the end test answered 0."""
+        got = bytearray()
+        deadline = time.monotonic() + timeout
+        while len(got) < count and time.monotonic() < deadline:
+            answer = self.cmd("atend %d" % number)
+            if answer[1] != "0":
+                assert answer == ["atend", "1", "0"], answer
+                time.sleep(0.005)
+                continue
+            answer = self.cmd("get %d" % number)
+            assert answer[:3] == ["get", "0", "1"], answer
+            got.append(int(answer[3]))
+        return bytes(got)
+
     def close(self):
         if self.proc.poll() is None:
             try:

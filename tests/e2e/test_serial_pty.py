@@ -56,31 +56,22 @@ class SerialOnPtyTest(unittest.TestCase):
 
         sent = bytes(range(256))
         os.write(self.master, sent)
-        got = bytearray()
-        deadline = time.monotonic() + 10
-        while len(got) < len(sent) and time.monotonic() < deadline:
-            if p.cmd("atend 2")[1] != "0":
-                time.sleep(0.005)
-                continue
-            answer = p.cmd("get 2")
-            self.assertEqual(["get", "0", "1"], answer[:3])
-            got.append(int(answer[3]))
-        self.assertEqual(sent, bytes(got))
+        self.assertEqual(sent, p.take_bytes(2, len(sent), timeout=10))
         self.assertEqual(["atend", "1", "0"], p.cmd("atend 2"))
         self.assertEqual(["close", "0"], p.cmd("close 2"))
         self.assertEqual(["close", "1"], p.cmd("close 2"))
 
     def test_line_settings_the_device_accepts_and_refuses(self):
         p = self.probe()
-        for spec, want in [
+        for port_string, want in [
             ("250000,N,8,1", "0"),  # not a standard rate
             ("110,M,5,", "0"),      # mark parity, one and a half stop bits
             ("1200,S,7,2,RS,DT,ASC,PE", "0"),
             ("9600,N,8,1.5", "1"),  # one and a half needs 5 data bits
             ("9600,N,9,1", "1"),
         ]:
-            answer = p.cmd("open 2 %s:%s,CS0,DS0,CD0" % (self.slave_path, spec))
-            self.assertEqual(["open", want], answer, spec)
+            answer = p.cmd("open 2 %s:%s,CS0,DS0,CD0" % (self.slave_path, port_string))
+            self.assertEqual(["open", want], answer, port_string)
             if want == "0":
                 self.assertEqual(["close", "0"], p.cmd("close 2"))
 
@@ -102,12 +93,12 @@ class SerialOnPtyTest(unittest.TestCase):
 
     def test_a_port_in_use_gives_2_from_this_and_another_process(self):
         first, second = self.probe(), self.probe()
-        spec = "%s:%s" % (self.slave_path, QUIET)
-        self.assertEqual(["open", "0"], first.cmd("open 2 " + spec))
-        self.assertEqual(["open", "2"], first.cmd("open 3 " + spec))
-        self.assertEqual(["open", "2"], second.cmd("open 2 " + spec))
+        port_string = "%s:%s" % (self.slave_path, QUIET)
+        self.assertEqual(["open", "0"], first.cmd("open 2 " + port_string))
+        self.assertEqual(["open", "2"], first.cmd("open 3 " + port_string))
+        self.assertEqual(["open", "2"], second.cmd("open 2 " + port_string))
         self.assertEqual(["close", "0"], first.cmd("close 2"))
-        self.assertEqual(["open", "0"], second.cmd("open 2 " + spec))
+        self.assertEqual(["open", "0"], second.cmd("open 2 " + port_string))
 
     def test_default_dsr_wait_fails_after_a_second_and_releases_the_port(self):
         p = self.probe()

@@ -11,9 +11,10 @@ import re
 import select
 import signal
 import subprocess
-import tempfile
 import time
 import unittest
+
+from log_folder_case import LogFolderCase
 
 CHILD = os.path.join(os.environ.get("ZENDREL_TESTS_BIN", "build/tests"), "signal_child")
 RECORD = b"before the end\r\n"
@@ -40,18 +41,7 @@ def read_until(fd, wanted, seconds=10.0):
     return data
 
 
-class SignalTest(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.TemporaryDirectory()
-        self.log = os.path.join(self.folder.name, "run.log")
-
-    def tearDown(self):
-        self.folder.cleanup()
-
-    def log_bytes(self):
-        with open(self.log, "rb") as f:
-            return f.read()
-
+class SignalTest(LogFolderCase):
     def run_child(self, *args):
         done = subprocess.run([CHILD, self.log] + list(args), stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)

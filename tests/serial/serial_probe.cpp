@@ -1,7 +1,7 @@
 // A small driver of the serial layer for the end-to-end tests: reads one
 // command a line from standard input and answers one line on standard output.
 //
-//   open N SPEC   -> open <error>
+//   open N PORTSTRING   -> open <error>
 //   atend N       -> atend <answer> <current error number>
 //   get N         -> get <error> <count read> <byte value or -1>
 //   put N TEXT    -> put <error>

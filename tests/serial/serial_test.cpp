@@ -65,7 +65,7 @@ TEST_F(SerialPortTest, CsSetsAnIntervalTimeoutOnlyAndKeepsTheWriteTimeouts) {
 
 TEST_F(SerialPortTest, DevicePathFollowsThePortNumber) {
   const struct {
-    const char* spec;
+    const char* port_string;
     const char* path;
   } cases[] = {
       {"COM3:", "COM3"},         {"com9:", "COM9"},         {"COM10:", "\\\\.\\COM10"},
@@ -74,8 +74,8 @@ TEST_F(SerialPortTest, DevicePathFollowsThePortNumber) {
   };
   for (const auto& c : cases) {
     device().calls.clear();
-    ASSERT_EQ(0, OpenSerialFile(2, c.spec + kQuiet)) << c.spec;
-    EXPECT_EQ("Open " + std::string(c.path), device().calls.front()) << c.spec;
+    ASSERT_EQ(0, OpenSerialFile(2, c.port_string + kQuiet)) << c.port_string;
+    EXPECT_EQ("Open " + std::string(c.path), device().calls.front()) << c.port_string;
     EXPECT_EQ(0, FileClose(2));
   }
 }
@@ -166,7 +166,7 @@ TEST_F(SerialPortTest, DefaultLineStateChangesOnlyItsOwnFields) {
 
 TEST_F(SerialPortTest, EachOptionReachesItsLineStateField) {
   const struct {
-    const char* spec;
+    const char* port_string;
     bool (*check)(const LineState&);
   } cases[] = {
       {"COM1:9600,N,8,1,ASC", [](const LineState& s) { return !s.fBinary; }},
@@ -188,20 +188,20 @@ TEST_F(SerialPortTest, EachOptionReachesItsLineStateField) {
   };
   for (const auto& c : cases) {
     device().state = UnusualState();
-    ASSERT_EQ(0, OpenSerialFile(2, c.spec)) << c.spec;
-    EXPECT_TRUE(c.check(device().state)) << c.spec;
+    ASSERT_EQ(0, OpenSerialFile(2, c.port_string)) << c.port_string;
+    EXPECT_TRUE(c.check(device().state)) << c.port_string;
     EXPECT_EQ(0, FileClose(2));
   }
 }
 
 TEST_F(SerialPortTest, RaisesDtrAfterSetStateWithAndWithoutDt) {
-  for (const char* spec : {"COM1:9600,N,8,1,DS0", "COM1:9600,N,8,1,DS0,DT"}) {
+  for (const char* port_string : {"COM1:9600,N,8,1,DS0", "COM1:9600,N,8,1,DS0,DT"}) {
     device().calls.clear();
-    ASSERT_EQ(0, OpenSerialFile(2, spec)) << spec;
+    ASSERT_EQ(0, OpenSerialFile(2, port_string)) << port_string;
     const Calls& calls = device().calls;
     ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ("SetState", calls[calls.size() - 2]) << spec;
-    EXPECT_EQ("RaiseDtr", calls.back()) << spec;
+    EXPECT_EQ("SetState", calls[calls.size() - 2]) << port_string;
+    EXPECT_EQ("RaiseDtr", calls.back()) << port_string;
     EXPECT_EQ(0, FileClose(2));
   }
 }
@@ -272,8 +272,8 @@ TEST_F(SerialPortTest, BothWaitsRunEvenAfterAFailedStep) {
 }
 
 TEST_F(SerialPortTest, RefusesBeforeTouchingTheDevice) {
-  for (const char* spec : {"COM1:9600,N,8,1,IR5", "COM1:9600,N,8,1,XX", "COM1"}) {
-    EXPECT_EQ(1, OpenSerialFile(2, spec)) << spec;
+  for (const char* port_string : {"COM1:9600,N,8,1,IR5", "COM1:9600,N,8,1,XX", "COM1"}) {
+    EXPECT_EQ(1, OpenSerialFile(2, port_string)) << port_string;
     EXPECT_EQ(1, ErrorNumber());
   }
   for (int number : {0, -1, 256}) EXPECT_EQ(1, OpenSerialFile(number, "COM1:" + kQuiet)) << number;

@@ -56,18 +56,7 @@ class SerialUnderWineTest(unittest.TestCase):
         self.assertEqual(["atend", "1", "0"], p.cmd("atend 2"))
         sent = bytes(range(256))
         os.write(self.master, sent)
-        got = bytearray()
-        deadline = time.monotonic() + 60
-        while len(got) < len(sent) and time.monotonic() < deadline:
-            answer = p.cmd("atend 2")
-            if answer[1] != "0":
-                self.assertEqual(["atend", "1", "0"], answer)
-                time.sleep(0.01)
-                continue
-            answer = p.cmd("get 2")
-            self.assertEqual(["get", "0", "1"], answer[:3])
-            got.append(int(answer[3]))
-        self.assertEqual(sent, bytes(got))
+        self.assertEqual(sent, p.take_bytes(2, len(sent), timeout=60))
         self.assertEqual(["atend", "1", "0"], p.cmd("atend 2"))
         self.assertEqual(["close", "0"], p.cmd("close 2"))
         self.assertEqual(["close", "1"], p.cmd("close 2"))

@@ -10,9 +10,10 @@ import pty
 import re
 import select
 import subprocess
-import tempfile
 import time
 import unittest
+
+from log_folder_case import LogFolderCase
 
 CHILD = os.path.join(os.environ.get("ZENDREL_TESTS_BIN", "build-windows/tests"), "signal_child.exe")
 RECORD = b"before the end\r\n"
@@ -23,18 +24,7 @@ def report(number, text):
             % (number, text)).encode()
 
 
-class WineSignalTest(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.TemporaryDirectory()
-        self.log = os.path.join(self.folder.name, "run.log")
-
-    def tearDown(self):
-        self.folder.cleanup()
-
-    def log_bytes(self):
-        with open(self.log, "rb") as f:
-            return f.read()
-
+class WineSignalTest(LogFolderCase):
     def fresh_log(self):
         if os.path.exists(self.log):
             os.remove(self.log)
