@@ -1,10 +1,10 @@
 #include "console/clock.h"
 
-#include <atomic>
+#include "console/seam.h"
 
 namespace {
 
-std::atomic<Clock*> g_clock{nullptr};
+Seam<Clock> g_clock(&SystemClock);
 
 void AppendTwoDigits(std::string* out, int value) {
   out->push_back(static_cast<char>('0' + value / 10 % 10));
@@ -31,12 +31,9 @@ void AppendYear(std::string* out, int year) {
 
 }  // namespace
 
-Clock* CurrentClock() {
-  Clock* clock = g_clock.load();
-  return clock != nullptr ? clock : SystemClock();
-}
+Clock* CurrentClock() { return g_clock.Current(); }
 
-void SetClock(Clock* clock) { g_clock.store(clock); }
+void SetClock(Clock* clock) { g_clock.Install(clock); }
 
 std::string DateText() {
   std::tm now{};

@@ -14,7 +14,8 @@ class Clock {
   virtual void Sleep(unsigned milliseconds) = 0;
 };
 
-// The platform clock (POSIX or Win32).
+// The platform clock (POSIX or Win32). CurrentClock and SetClock are a Seam
+// (console/seam.h): atomic, any thread.
 Clock* SystemClock();
 // The clock in use; tests install a fake. nullptr puts the system clock back.
 Clock* CurrentClock();

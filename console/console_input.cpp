@@ -3,20 +3,18 @@
 #include <atomic>
 
 #include "console/console_input_state.h"
+#include "console/seam.h"
 
 namespace {
-std::atomic<ConsoleInput*> g_installed{nullptr};
+Seam<ConsoleInput> g_input(&SystemConsoleInput);
 std::atomic<bool> g_prepared{false};
 std::atomic<bool> g_handler_installed{false};
 }  // namespace
 
-ConsoleInput* CurrentConsoleInput() {
-  ConsoleInput* input = g_installed.load();
-  return input != nullptr ? input : SystemConsoleInput();
-}
+ConsoleInput* CurrentConsoleInput() { return g_input.Current(); }
 
 void SetConsoleInput(ConsoleInput* input) {
-  g_installed.store(input);
+  g_input.Install(input);
   g_prepared.store(false);
   g_handler_installed.store(false);
 }

@@ -1,14 +1,11 @@
 #include "files/console_output.h"
 
-#include <atomic>
+#include "console/seam.h"
 
 namespace {
-std::atomic<ConsoleOutput*> installed{nullptr};
+Seam<ConsoleOutput> g_output(&SystemConsoleOutput);
 }  // namespace
 
-ConsoleOutput* CurrentConsoleOutput() {
-  ConsoleOutput* output = installed.load();
-  return output != nullptr ? output : SystemConsoleOutput();
-}
+ConsoleOutput* CurrentConsoleOutput() { return g_output.Current(); }
 
-void SetConsoleOutput(ConsoleOutput* output) { installed.store(output); }
+void SetConsoleOutput(ConsoleOutput* output) { g_output.Install(output); }

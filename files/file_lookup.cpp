@@ -1,17 +1,14 @@
 #include "files/file_lookup.h"
 
-#include <atomic>
+#include "console/seam.h"
 
 namespace {
-std::atomic<FileLookup*> installed{nullptr};
+Seam<FileLookup> g_lookup(&SystemFileLookup);
 }  // namespace
 
-FileLookup* CurrentFileLookup() {
-  FileLookup* lookup = installed.load();
-  return lookup != nullptr ? lookup : SystemFileLookup();
-}
+FileLookup* CurrentFileLookup() { return g_lookup.Current(); }
 
-void SetFileLookup(FileLookup* lookup) { installed.store(lookup); }
+void SetFileLookup(FileLookup* lookup) { g_lookup.Install(lookup); }
 
 bool FileExists(const std::string& name) {
   return CurrentFileLookup()->IsOrdinaryFile(NativePath(name));

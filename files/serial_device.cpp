@@ -1,9 +1,11 @@
 #include "files/serial_device.h"
 
+#include "console/seam.h"
+
 namespace {
-SerialPlatform* g_platform = nullptr;
+Seam<SerialPlatform> g_platform(&SystemSerialPlatform);
 }  // namespace
 
-SerialPlatform* CurrentSerialPlatform() { return g_platform != nullptr ? g_platform : SystemSerialPlatform(); }
+SerialPlatform* CurrentSerialPlatform() { return g_platform.Current(); }
 
-void SetSerialPlatform(SerialPlatform* platform) { g_platform = platform; }
+void SetSerialPlatform(SerialPlatform* platform) { g_platform.Install(platform); }
