@@ -100,7 +100,9 @@ class DebianPackage(unittest.TestCase):
         self.assertTrue(run.stdout.endswith(HELP_END), run.stdout)
 
     def test_manual_pages_render_and_lint_clean(self):
-        for page, title in (("Zendrel.1", "ZENDREL(1)"), ("Pellumar.1", "PELLUMAR(1)")):
+        pages = (("Zendrel.1.gz", "ZENDREL(1)"), ("Pellumar.1.gz", "PELLUMAR(1)"),
+                 ("zendrel-instrument-sim.1.gz", "ZENDREL-INSTRUMENT-SIM(1)"))
+        for page, title in pages:
             path = self.root / "usr/share/man/man1" / page
             with self.subTest(page=page):
                 shown = subprocess.run(
