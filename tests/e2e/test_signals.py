@@ -135,8 +135,8 @@ class SignalTest(LogFolderCase):
         child = self.start_waiting(preexec_fn=ignore)
         for sig in ignored:
             child.send_signal(sig)
-        # Signals to one process arrive in order of their numbers: by the
-        # time SIGTERM is taken, the ignored ones have had their chance.
+        # An ignored signal is dropped as it is sent (none of them is blocked
+        # anywhere): SIGTERM, sent last, is the one that ends the child.
         child.send_signal(signal.SIGTERM)
         _, err = child.communicate(timeout=10)
         self.assertEqual(child.returncode, 13)
