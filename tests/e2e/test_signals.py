@@ -111,7 +111,7 @@ class SignalTest(LogFolderCase):
     def test_signals_that_end_by_their_default_action(self):
         # No abort report: the status is the signal's own, as without us.
         names = ["SIGQUIT", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM", "SIGPROF",
-                 "SIGXCPU", "SIGPWR", "SIGIO", "SIGRTMIN"]
+                 "SIGXCPU", "SIGPWR", "SIGIO", "SIGRTMIN", "SIGBUS", "SIGSYS", "SIGTRAP"]
         for name in names:
             sig = getattr(signal, name)
             with self.subTest(signal=name):
