@@ -1,3 +1,5 @@
+// Which console input is in use, and the once-per-console flags.
+
 #include "console/console_input.h"
 
 #include <atomic>
@@ -26,6 +28,8 @@ ConsoleInput* PreparedConsoleInput() {
   if (!g_prepared.load(std::memory_order_acquire) && !g_prepared.exchange(true)) input->Prepare();
   return input;
 }
+
+void PrepareConsole() { PreparedConsoleInput(); }
 
 bool ClaimControlHandlerInstall() {
   return !g_handler_installed.load(std::memory_order_acquire) && !g_handler_installed.exchange(true);

@@ -10,7 +10,8 @@ class ConsoleInput {
  public:
   virtual ~ConsoleInput() = default;
   // First use of the console: take the handles and switch on processed input
-  // (on POSIX: non-canonical, no echo). Called once, before any other call.
+  // (on POSIX: take the terminal; key mode comes on at the first look in the
+  // foreground). Called once, before any other call.
   virtual void Prepare() = 0;
   // Whether an input event waits; never blocks. A failure counts as none.
   virtual bool PeekEvent() = 0;
@@ -21,6 +22,11 @@ class ConsoleInput {
   // Installs OnConsoleControl as the console control handler.
   virtual void InstallControlHandler() = 0;
 };
+
+// The console's first use: runs Prepare() of the console input in use once,
+// at the first console output or the first key poll, whichever comes first.
+// Cheap after the first call (one atomic load); safe from any thread.
+void PrepareConsole();
 
 // The platform console input (POSIX or Win32).
 ConsoleInput* SystemConsoleInput();

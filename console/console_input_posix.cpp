@@ -1,51 +1,92 @@
 // The terminal as the key source. Standard input is switched to non-canonical
-// mode without echo at the first use and put back on every way out; its bytes
-// are decoded into the same key event records that the Windows console gives.
+// mode without echo while the process is in the terminal's foreground, and put
+// back on every way out; its bytes are decoded into the same key event records
+// that the Windows console gives (the policy is in terminal_keys.cpp).
+//
+// Job control: a process in the background that changes the terminal's mode
+// is stopped by SIGTTOU, one that reads it by SIGTTIN. So the mode is changed
+// and keys are read only after tcgetpgrp says we are in the foreground, our
+// own mode changes run with SIGTTOU blocked (a move to the background between
+// the test and the call then cannot stop us), and the run-time services keep
+// SIGTTIN blocked, so a read in that same moment fails instead.
 
+#include <errno.h>
 #include <signal.h>
 #include <termios.h>
-#include <cstdint>
-#include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <deque>
 
 #include "console/console_input.h"
 #include "console/keys.h"
 #include "console/runtime.h"
 #include "console/terminal_decoder.h"
+#include "console/terminal_keys.h"
 
 namespace {
 
+// The mode found when key mode first came on, and the process group, for
+// the restore; both set before g_mode_saved.
 struct termios g_saved_mode;
 volatile sig_atomic_t g_mode_saved = 0;
+volatile pid_t g_process_group = 0;
 
-// Async-signal-safe: it also runs from the fault-signal handlers.
+// Async-signal-safe: tcgetpgrp is an ioctl, getpgrp a system call.
+bool InForegroundOfStandardInput() {
+  const pid_t group = tcgetpgrp(STDIN_FILENO);
+  // Not our controlling terminal: no job control, and no stop, applies.
+  if (group == -1) return errno == ENOTTY;
+  return group == g_process_group;
+}
+
+// tcsetattr with SIGTTOU blocked in this thread: from the background it
+// would stop the process instead. Async-signal-safe.
+bool SetModeWithoutStop(const struct termios& mode) {
+  sigset_t ttou;
+  sigset_t before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &before);
+  const bool done = tcsetattr(STDIN_FILENO, TCSANOW, &mode) == 0;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return done;
+}
+
+// Async-signal-safe: it also runs from the fault-signal handlers. In the
+// background the terminal belongs to the foreground job (an editor, the
+// shell), and the shell has put its own mode back: leave it alone.
 void RestoreTerminal() {
-  if (g_mode_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_mode);
+  const int saved_errno = errno;
+  if (g_mode_saved && InForegroundOfStandardInput()) SetModeWithoutStop(g_saved_mode);
+  errno = saved_errno;
 }
 
 // The terminal went away: the same key as a closing Windows console.
 void OnHangup() { OnConsoleControl(CTRL_CLOSE_EVENT_TYPE); }
 
-class PosixConsoleInput : public ConsoleInput {
+class StandardInputTerminal : public TerminalDevice {
  public:
-  void Prepare() override {
-    struct termios mode;
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &mode) != 0) return;
-    g_saved_mode = mode;
-    g_mode_saved = 1;
-    SetConsoleRestoreHook(RestoreTerminal);
-    // A return from main skips exit processing; the terminal still goes back.
-    std::atexit(RestoreTerminal);
+  bool InForeground() override { return InForegroundOfStandardInput(); }
 
+  bool EnterKeyMode() override {
+    if (!g_mode_saved) {
+      struct termios found;
+      if (tcgetattr(STDIN_FILENO, &found) != 0) return false;
+      g_saved_mode = found;
+      g_mode_saved = 1;
+      SetConsoleRestoreHook(RestoreTerminal);
+      // A return from main skips exit processing; the terminal still goes back.
+      std::atexit(RestoreTerminal);
+    }
+    // Always made from the mode found first: the shell may have put back a
+    // mode of its own, or ours, while the job was in the background.
+    struct termios mode = g_saved_mode;
     // Ctrl+C stays the interrupt. Everything else that the line discipline
     // would take for itself reaches us as a key, as in a Windows console:
     // Enter as 13 (no CR-to-LF), Ctrl+S and Ctrl+Q (no flow control), Ctrl+V
     // and Ctrl+O, and Ctrl+\ and Ctrl+Z, whose signals would stop or kill the
-    // program without putting the terminal back.
+    // program.
     mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
     mode.c_lflag |= ISIG;
     mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
@@ -53,36 +94,32 @@ class PosixConsoleInput : public ConsoleInput {
     mode.c_cc[VSUSP] = _POSIX_VDISABLE;
     mode.c_cc[VMIN] = 0;
     mode.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &mode) != 0) return;
-    terminal_ = true;
+    return SetModeWithoutStop(mode);
   }
 
-  // At most one non-blocking read, and only when no decoded event waits.
-  bool PeekEvent() override {
-    if (!terminal_) return false;
-    if (!events_.empty()) return true;
-    if (size_ != 0) {
-      Decode(false);
-      if (!events_.empty()) return true;
-    }
-    // The receiver polls once per received byte; looking at the terminal at
-    // most once a millisecond keeps a data burst from costing a read per
-    // byte, and a key is then seen at most a millisecond later.
-    const int64_t now = MonotonicMicroseconds();
-    if (now - last_read_us_ < 1000) return false;
-    last_read_us_ = now;
-    const ssize_t got = read(STDIN_FILENO, bytes_ + size_, sizeof bytes_ - size_);
-    if (got > 0) size_ += static_cast<size_t>(got);
-    // Nothing new behind a half sequence: it will not be finished any more.
-    Decode(got <= 0);
-    return !events_.empty();
+  long Read(unsigned char* buffer, size_t size) override {
+    const ssize_t got = read(STDIN_FILENO, buffer, size);
+    return got < 0 ? -1 : static_cast<long>(got);
   }
+};
+
+class PosixConsoleInput : public ConsoleInput {
+ public:
+  // Takes the terminal, but changes nothing yet: key mode comes on at the
+  // first look at the terminal in the foreground, so that a program that
+  // only prints (a help text into a pager, a failing start-up) leaves the
+  // terminal alone, and one started in the background touches nothing.
+  void Prepare() override {
+    struct termios mode;
+    terminal_ = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &mode) == 0;
+    g_process_group = getpgrp();
+  }
+
+  bool PeekEvent() override { return terminal_ && keys_.PeekEvent(); }
 
   bool ReadEvent(InputRecord* record) override {
-    if (!PeekEvent()) return false;
+    if (!terminal_ || !keys_.ReadEvent(&record->Key)) return false;
     record->IsKey = true;
-    record->Key = events_.front();
-    events_.pop_front();
     return true;
   }
 
@@ -91,34 +128,9 @@ class PosixConsoleInput : public ConsoleInput {
   void InstallControlHandler() override { SetHangupHook(OnHangup); }
 
  private:
-  void Decode(bool no_more_bytes) {
-    size_t start = 0;
-    while (start < size_) {
-      const DecodedInput d = DecodeTerminalInput(bytes_ + start, size_ - start, no_more_bytes);
-      if (d.Outcome == DecodeOutcome::Incomplete || d.Used == 0) break;
-      if (d.Outcome == DecodeOutcome::Key) {
-        KeyEvent release = d.Press;
-        release.KeyDown = false;
-        events_.push_back(d.Press);
-        events_.push_back(release);
-      }
-      start += d.Used;
-    }
-    std::memmove(bytes_, bytes_ + start, size_ - start);
-    size_ -= start;
-  }
-
-  static int64_t MonotonicMicroseconds() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-  }
-
   bool terminal_ = false;
-  int64_t last_read_us_ = INT64_MIN / 2;
-  unsigned char bytes_[256];
-  size_t size_ = 0;
-  std::deque<KeyEvent> events_;
+  StandardInputTerminal device_;
+  TerminalKeys keys_{&device_};
 };
 
 }  // namespace

@@ -1,6 +1,10 @@
+// The error context, the error texts and the abort report.
+
 #include "console/error.h"
 
 #include <atomic>
+
+#include "console/runtime_platform.h"
 
 namespace {
 
@@ -122,4 +126,10 @@ std::string BuildAbortReport(int32_t n, const char* module, const char* procedur
   char buffer[kReportLimit + 1];
   const size_t length = FormatAbortReport(n, module, procedure, buffer);
   return std::string(buffer, length);
+}
+
+void AbortReport(int32_t n) {
+  char report[kReportLimit + 1];
+  const size_t size = FormatAbortReport(n, ErrorModule(), ErrorProcedure(), report);
+  EndProcessWithMessage(n, report, size);
 }

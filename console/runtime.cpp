@@ -1,3 +1,7 @@
+// The shared half of start and exit processing: the hooks of the layers
+// above, the exit message, and the rule that exactly one thread ends the
+// process.
+
 #include "console/runtime.h"
 
 #include <atomic>
@@ -23,6 +27,8 @@ std::atomic<bool> g_ending{false};
 // True on the thread that runs the exit steps, so that a fault inside a hook
 // ends the process instead of parking the only thread that could end it.
 thread_local bool t_running_exit_steps = false;
+// Threads that arrived at exit processing after another one and wait there.
+std::atomic<int> g_parked{0};
 
 constexpr size_t kExitMessageLimit = 1023;
 
@@ -71,7 +77,7 @@ void StartRuntimeServices() {
 void EndProcess(int status) {
   if (!ClaimProcessEnd()) {
     if (t_running_exit_steps) TerminateProcessNow(status);
-    WaitForProcessEnd();
+    ParkUntilProcessEnd();
   }
   t_running_exit_steps = true;
   RunExitSteps(status);
@@ -83,7 +89,7 @@ void EndProcessWithMessage(int status, const char* message, size_t size) {
       WriteStandardError(message, size);
       TerminateProcessNow(status);
     }
-    WaitForProcessEnd();
+    ParkUntilProcessEnd();
   }
   t_running_exit_steps = true;
   StoreMessage(message, size);
@@ -92,18 +98,20 @@ void EndProcessWithMessage(int status, const char* message, size_t size) {
 
 void SetExitMessage(const std::string& message) { StoreMessage(message.data(), message.size()); }
 
-void AbortReport(int32_t n) {
-  char report[1024];
-  const size_t size = FormatAbortReport(n, ErrorModule(), ErrorProcedure(), report);
-  EndProcessWithMessage(n, report, size);
-}
-
 void SetCloseAllFilesHook(void (*hook)()) { g_close_all_files_hook.store(hook); }
 void SetConsoleRestoreHook(void (*hook)()) { g_console_restore_hook.store(hook); }
 void SetHangupHook(void (*hook)()) { g_hangup_hook.store(hook); }
 
 void RunConsoleRestoreHook() { RunHook(g_console_restore_hook); }
 void RunHangupHook() { RunHook(g_hangup_hook); }
+void RunCloseAllFilesHook() { RunHook(g_close_all_files_hook); }
+
+void ParkUntilProcessEnd() {
+  g_parked.fetch_add(1);
+  WaitForProcessEnd();
+}
+
+int ParkedThreadCount() { return g_parked.load(); }
 
 bool ClaimProcessEnd() { return !g_ending.exchange(true); }
 bool ProcessEnding() { return g_ending.load(); }

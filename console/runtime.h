@@ -5,8 +5,11 @@
 
 // Selects the user's character-type locale, installs the handlers for SIGABRT,
 // SIGFPE, SIGILL, SIGSEGV, SIGTERM and SIGINT (and on Windows the unhandled-
-// exception filter). Called once by each program's entry after it registered
-// its module name.
+// exception filter). On POSIX it first opens /dev/null on a closed 0, 1 or 2,
+// takes SIGHUP and every other process-ending signal as well (those ignored
+// at start stay ignored), and ignores SIGPIPE and SIGXFSZ. Called once by
+// each program's entry after it registered its module name, before anything
+// is opened.
 void StartRuntimeServices();
 
 // Exit processing: removes the console control handler (and restores the

@@ -31,3 +31,9 @@ bool ProcessEnding();
 // Hook runners; each does nothing when its hook is not registered.
 void RunConsoleRestoreHook();
 void RunHangupHook();
+void RunCloseAllFilesHook();
+
+// Parks a thread that reached exit processing after another one (it never
+// returns); the count is for tests that must know the thread is parked.
+[[noreturn]] void ParkUntilProcessEnd();
+int ParkedThreadCount();

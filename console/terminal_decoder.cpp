@@ -1,3 +1,6 @@
+// Terminal bytes to key events: single bytes, Alt as an ESC prefix, and the
+// CSI and SS3 sequences of xterm-compatible terminals and the Linux console.
+
 #include "console/terminal_decoder.h"
 
 namespace {
@@ -137,6 +140,30 @@ bool LetterKey(unsigned char final_byte, uint32_t state, KeyEvent* out) {
   }
 }
 
+// The numeric keypad in application mode (SS3 and a lower-case letter, and
+// SS3 M for Enter): the keys a Windows console gives with Num Lock on.
+bool KeypadKey(unsigned char final_byte, uint32_t state, KeyEvent* out) {
+  // Scan codes of keypad 0 to 9.
+  static constexpr uint16_t kDigitScan[10] = {82, 79, 80, 81, 75, 76, 77, 71, 72, 73};
+  if (final_byte >= 'p' && final_byte <= 'y') {
+    const int digit = final_byte - 'p';
+    *out = Press(static_cast<uint16_t>(96 + digit), kDigitScan[digit],
+                 static_cast<uint8_t>('0' + digit), state);
+    return true;
+  }
+  switch (final_byte) {
+    case 'M': *out = Press(13, 28, 13, state | ENHANCED_KEY); return true;  // Enter
+    case 'j': *out = Press(106, 55, '*', state); return true;
+    case 'k': *out = Press(107, 78, '+', state); return true;
+    case 'l': *out = Press(108, 83, ',', state); return true;  // separator
+    case 'm': *out = Press(109, 74, '-', state); return true;
+    case 'n': *out = Press(110, 83, '.', state); return true;
+    case 'o': *out = Press(111, 53, '/', state | ENHANCED_KEY); return true;
+    case 'X': *out = Press(VK_OEM_PLUS, 13, '=', state); return true;  // keypad =
+    default: return false;
+  }
+}
+
 // Keys of the form CSI number ~.
 bool TildeKey(unsigned number, uint32_t state, KeyEvent* out) {
   switch (number) {
@@ -224,9 +251,7 @@ DecodedInput DecodeSequence(const unsigned char* bytes, size_t size, bool no_mor
   if (params.Count == 2) modifier = params.Values[1];
   else if (params.Count == 1 && !csi) modifier = params.Values[0];
   else if (params.Count == 1 && params.Values[0] > 1) return Skip(used);
-  if (!csi && final_byte == 'M') {  // keypad Enter in application mode
-    return Key(Press(13, 28, 13, ModifierFlags(modifier) | ENHANCED_KEY), used);
-  }
+  if (!csi && KeypadKey(final_byte, ModifierFlags(modifier), &key)) return Key(key, used);
   return LetterKey(final_byte, ModifierFlags(modifier), &key) ? Key(key, used) : Skip(used);
 }
 
@@ -235,7 +260,11 @@ DecodedInput DecodeSequence(const unsigned char* bytes, size_t size, bool no_mor
 DecodedInput DecodeTerminalInput(const unsigned char* bytes, size_t size, bool no_more_bytes) {
   if (size == 0) return Wait();
   if (bytes[0] != kEsc) return Key(SingleByteKey(bytes[0]), 1);
-  if (size == 1) return Key(Press(27, 1, 27, 0), 1);  // nothing follows: the Escape key
+  if (size == 1) {
+    // Nothing follows yet: the rest of a sequence may still be on its way.
+    if (!no_more_bytes) return Wait();
+    return Key(Press(27, 1, 27, 0), 1);  // the Escape key
+  }
   if (bytes[1] == '[' || bytes[1] == 'O') return DecodeSequence(bytes, size, no_more_bytes);
   if (bytes[1] == kEsc) {
     // ESC ESC [ ... is Alt with a sequence key; ESC ESC alone is Alt+Escape.

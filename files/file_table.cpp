@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "console/console_input.h"
 #include "console/error.h"
 #include "console/runtime.h"
 #include "files/console_output.h"
@@ -87,6 +88,7 @@ void RegisterExitClose() {
 using Guard = std::lock_guard<TableMutex>;
 
 int32_t PrintToConsole(const std::string& text, bool line_end) {
+  PrepareConsole();  // the first output is a first use of the console
   ConsoleOutput* output = CurrentConsoleOutput();
   if (!line_end) {
     if (text.empty()) return SetErrorNumber(0);

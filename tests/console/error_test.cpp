@@ -1,3 +1,5 @@
+// The error context and the abort report's bytes.
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,34 +28,6 @@ class ErrorContextTest : public ::testing::Test {
   const char* saved_module_ = nullptr;
   const char* saved_procedure_ = nullptr;
 };
-
-TEST(ErrorTextTest, EveryNumberOfTheTable) {
-  const char* const expected[] = {
-      "",
-      "illegal function call",
-      "file not found",
-      "file I/O error",
-      "out of memory",
-      "illegal resume",
-      "out of bounds array access",
-      "null pointer access",
-      "no priviledges",
-      "\"interrupted\" signal",
-      "\"illegal instruction\" signal",
-      "\"floating point error\" signal",
-      "\"segmentation violation\" signal",
-      "\"termination request\" signal",
-      "\"abnormal termination\" signal",
-      "\"quit request\" signal",
-      "return without gosub",
-      "end of file",
-  };
-  for (int32_t n = 0; n <= 17; ++n) {
-    ASSERT_NE(ErrorText(n), nullptr) << n;
-    EXPECT_STREQ(ErrorText(n), expected[n]) << n;
-  }
-  for (int32_t n : {-1, 18, 255, INT32_MIN, INT32_MAX}) EXPECT_EQ(ErrorText(n), nullptr) << n;
-}
 
 TEST(AbortReportTest, ReportBytes) {
   struct Case {

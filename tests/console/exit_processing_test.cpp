@@ -4,12 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
 #include "console/error.h"
 #include "console/runtime.h"
+#include "console/runtime_platform.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST_F(ExitProcessingTest, SecondCallerParksWhileTheFirstEnds) {
       {
         SetCloseAllFilesHook([] {
           std::thread([] { AbortReport(9); }).detach();
-          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          while (ParkedThreadCount() == 0) std::this_thread::yield();
           Mark("close>");
         });
         EndProcess(5);
@@ -80,13 +81,16 @@ TEST_F(ExitProcessingTest, CloseHookWaitingForTheMainThreadDoesNotDeadlock) {
   EXPECT_EXIT(
       {
         static std::mutex* table_lock = new std::mutex;
+        static std::atomic<bool> in_hook{false};
         SetCloseAllFilesHook([] {
+          in_hook.store(true);
           std::lock_guard<std::mutex> lock(*table_lock);
           Mark("close>");
         });
         table_lock->lock();
         std::thread ending([] { EndProcess(7); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The ending thread has taken its message and waits for our lock.
+        while (!in_hook.load()) std::this_thread::yield();
         SetExitMessage("too late");
         SetErrorNumber(3);
         table_lock->unlock();

@@ -4,7 +4,12 @@
 // services, appends the record "before the end" to LOG as file number 3 and
 // flushes it, then:
 //   int, term, hup     sends itself SIGINT / SIGTERM / SIGHUP
+//   raise-int, raise-term
+//                      raise() on the main thread; thread-raise-int and
+//                      thread-raise-term the same on a thread of its own
 //   segv, fpe, ill     a real null write, integer division by zero, a trap
+//   fill               writes records until a write or flush fails, then
+//                      ends through exit processing with that error number
 //   abrt               abort()
 //   exit STATUS        ends normally through exit processing
 //   unflushed STATUS   prints one more record without flushing, then ends
@@ -16,12 +21,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "console/clock.h"
 #include "console/error.h"
 #include "console/runtime.h"
 #include "files/file_table.h"
 #include "tests/console/signal_child.h"
+#include "tests/console/signal_child_faults.h"
 
 namespace {
 
@@ -58,21 +65,24 @@ int main(int argc, char** argv) {
   if (action == "int") SendSignalToSelf(SIGINT);
   if (action == "term") SendSignalToSelf(SIGTERM);
   if (action == "hup") SendHangupToSelf();
-  if (action == "int" || action == "term" || action == "hup") {
+  if (action == "raise-int") std::raise(SIGINT);
+  if (action == "raise-term") std::raise(SIGTERM);
+  if (action == "thread-raise-int") std::thread([] { std::raise(SIGINT); }).join();
+  if (action == "thread-raise-term") std::thread([] { std::raise(SIGTERM); }).join();
+  if (action == "int" || action == "term" || action == "hup" || action.rfind("raise-") != std::string::npos) {
     for (int i = 0; i < 400; ++i) Pause(25);
   }
-  if (action == "segv") {
-    int* volatile nowhere = nullptr;
-    *nowhere = 1;
-  }
-  if (action == "fpe") {
-    // Both operands volatile: 1 / x is otherwise computed without a division.
-    volatile int one = 1;
-    volatile int zero = 0;
-    volatile int quotient = one / zero;
-    (void)quotient;
-  }
+  if (action == "segv") StoreThroughNull();
+  if (action == "fpe") DivideByZero();
   if (action == "ill") __builtin_trap();
+  if (action == "fill") {
+    const std::string record(1000, 'x');
+    for (;;) {
+      int32_t error = FilePrint(kLog, record, true);
+      if (error == 0) error = FileStream(kLog).Flush();
+      if (error != 0) EndProcess(error);
+    }
+  }
   if (action == "abrt") std::abort();
   if (action == "exit") EndProcess(status);
   if (action == "unflushed") {

@@ -61,6 +61,15 @@ class Terminal:
                     break
         return wanted in self.output
 
+    def wait_for_key_mode(self, timeout=30.0):
+        # Only key mode switches the suspend character off.
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if termios.tcgetattr(self.slave)[6][termios.VSUSP] == b"\x00":
+                return True
+            self.read_until(b"\0never", timeout=0.01)
+        return False
+
     def type(self, data, then_wait_for):
         os.write(self.master, data)
         if not self.read_until(then_wait_for):
@@ -87,8 +96,9 @@ class PellumarTest(unittest.TestCase):
         self.addCleanup(term.close)
         greeting = GREETING if kwargs.get("raw_output") else GREETING.replace(b"\r\n", b"\r\r\n")
         self.assertTrue(term.read_until(greeting), term.output)
-        # The terminal is switched at the first poll, just after the greeting.
-        time.sleep(0.3)
+        # The terminal is switched at the first poll, just after the greeting;
+        # keys typed before that are thrown away.
+        self.assertTrue(term.wait_for_key_mode(), term.output)
         return term
 
     def test_keys_and_escape(self):
@@ -107,6 +117,8 @@ class PellumarTest(unittest.TestCase):
             (b"\r", b"Asc code: 13\r\n"),          # Enter, not 10
             (b"\x7f", b"Asc code: 8\r\n"),         # Backspace
             (b"\x1b[99~", None),                   # unknown: nothing at all
+            (b"\x1bOx", b"Asc code: 56  =  8\r\n"),  # keypad 8, application mode
+            (b"\x1bOk", b"Asc code: 43  =  +\r\n"),  # keypad +
             (b"\x1b", b"Asc code: 27\r\n"),
         ]
         expected = GREETING
@@ -120,6 +132,18 @@ class PellumarTest(unittest.TestCase):
         self.assertEqual(term.output, expected)
         self.assertEqual(status, 0)
         self.assertEqual(stderr, b"")
+        self.assertEqual(after, term.before)
+
+    def test_arrow_split_over_a_slow_link_is_not_escape(self):
+        # ESC, then the rest of the Up key a little later, as over ssh.
+        term = self.start(raw_output=True)
+        os.write(term.master, b"\x1b")
+        time.sleep(0.01)
+        term.type(b"[A", GREETING + b"Asc code: -1\r\n")
+        term.type(b"\x1b", b"Asc code: 27\r\n")
+        status, _, after = term.finish()
+        self.assertEqual(status, 0)
+        self.assertEqual(term.output, GREETING + b"Asc code: -1\r\nAsc code: 27\r\n")
         self.assertEqual(after, term.before)
 
     def test_lines_on_a_default_terminal(self):

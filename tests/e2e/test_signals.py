@@ -8,6 +8,7 @@ told; these tests check the standard-error bytes, the exit status and the log.
 import os
 import pty
 import re
+import resource
 import select
 import signal
 import subprocess
@@ -47,9 +48,15 @@ class SignalTest(LogFolderCase):
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
         return done.returncode, done.stderr
 
-    def start_waiting(self, action="wait"):
+    def start_waiting(self, action="wait", no_core=False, preexec_fn=None):
+        def prepare():
+            if no_core:
+                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            if preexec_fn:
+                preexec_fn()
         child = subprocess.Popen([CHILD, self.log, action], stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 preexec_fn=prepare)
         self.addCleanup(lambda: child.poll() is None and child.kill())
         read_until(child.stdout.fileno(), b"ready\n")
         return child
@@ -83,6 +90,73 @@ class SignalTest(LogFolderCase):
         os.remove(self.log)
         self.assertEqual(self.run_child("unflushed", "3"), (3, b""))
         self.assertEqual(self.log_bytes(), RECORD + b"left in the buffer\r\n")
+
+    def test_raise_from_the_program_takes_effect(self):
+        # raise() sends to the calling thread, where the signal is not taken
+        # by sigwait: it must still reach the signal thread.
+        for action, number, text in [
+            ("raise-int", 9, "\"interrupted\" signal"),
+            ("raise-term", 13, "\"termination request\" signal"),
+            ("thread-raise-int", 9, "\"interrupted\" signal"),
+            ("thread-raise-term", 13, "\"termination request\" signal"),
+        ]:
+            with self.subTest(action=action):
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                status, err = self.run_child(action)
+                self.assertEqual(err, report(number, text))
+                self.assertEqual(status, number)
+                self.assertEqual(self.log_bytes(), RECORD)
+
+    def test_signals_that_end_by_their_default_action(self):
+        # No abort report: the status is the signal's own, as without us.
+        names = ["SIGQUIT", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM", "SIGPROF",
+                 "SIGXCPU", "SIGPWR", "SIGIO", "SIGRTMIN", "SIGBUS", "SIGSYS", "SIGTRAP"]
+        for name in names:
+            sig = getattr(signal, name)
+            with self.subTest(signal=name):
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                child = self.start_waiting(no_core=True)
+                child.send_signal(sig)
+                _, child_err = child.communicate(timeout=10)
+                self.assertEqual(child.returncode, -sig)
+                self.assertEqual(child_err, b"")
+                self.assertEqual(self.log_bytes(), RECORD)
+
+    def test_signals_ignored_at_start_stay_ignored(self):
+        # As nohup and a non-interactive shell's & leave them.
+        ignored = [signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGUSR1]
+
+        def ignore():
+            for sig in ignored:
+                signal.signal(sig, signal.SIG_IGN)
+
+        child = self.start_waiting(preexec_fn=ignore)
+        for sig in ignored:
+            child.send_signal(sig)
+        # An ignored signal is dropped as it is sent (none of them is blocked
+        # anywhere): SIGTERM, sent last, is the one that ends the child.
+        child.send_signal(signal.SIGTERM)
+        _, err = child.communicate(timeout=10)
+        self.assertEqual(child.returncode, 13)
+        self.assertEqual(err, report(13, "\"termination request\" signal"))
+
+    def test_file_size_limit_fails_the_write_instead_of_killing(self):
+        # SIGXFSZ would end the process mid-record; ignored, the write fails
+        # and the program ends through exit processing with error 3.
+        limit = 64 * 1024
+
+        def limit_file_size():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        done = subprocess.run([CHILD, self.log, "fill"], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
+                              preexec_fn=limit_file_size)
+        self.assertEqual(done.returncode, 3, done.stderr)
+        self.assertEqual(done.stderr, b"")
+        self.assertLessEqual(len(self.log_bytes()), limit)
+        self.assertTrue(self.log_bytes().startswith(RECORD))
 
     def test_signals_from_outside(self):
         cases = [

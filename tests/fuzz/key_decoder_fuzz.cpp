@@ -1,16 +1,21 @@
 // Terminal bytes through the decoder, the translation and the queue: no crash,
 // every decode step makes progress within the bytes, and every key text is
-// empty, one character, or 255 followed by a key number.
-// fuzz-sources: console/terminal_decoder.cpp console/keys.cpp console/key_tables.cpp console/console_input.cpp
+// empty, one character, or 255 followed by a key number. The same bytes then
+// go through the terminal key source in reads and pauses that the input
+// chooses (the escape delay, the look throttle, the foreground rule), and
+// every event it gives is a press or a release with a repeat count of 1.
+// fuzz-sources: console/terminal_decoder.cpp console/terminal_keys.cpp console/keys.cpp console/key_tables.cpp console/console_input.cpp console/clock.cpp
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "console/clock.h"
 #include "console/console_input.h"
 #include "console/keys.h"
 #include "console/terminal_decoder.h"
+#include "console/terminal_keys.h"
 
 namespace {
 
@@ -23,6 +28,63 @@ class NoConsole : public ConsoleInput {
   void InstallControlHandler() override {}
 };
 
+class ScriptedClock : public Clock {
+ public:
+  bool LocalTime(std::tm*) override { return false; }
+  double MonotonicSeconds() override { return now; }
+  void Sleep(unsigned milliseconds) override { now += milliseconds / 1000.0; }
+  double now = 0;
+};
+
+// Hands out the script's bytes in the chunks that the script names.
+class ScriptedTerminal : public TerminalDevice {
+ public:
+  bool InForeground() override { return foreground; }
+  bool EnterKeyMode() override { return true; }
+  long Read(unsigned char* buffer, size_t size) override {
+    size_t n = chunk < size ? chunk : size;
+    if (n > left) n = left;
+    for (size_t i = 0; i < n; ++i) buffer[i] = bytes[i];
+    bytes += n;
+    left -= n;
+    chunk = 0;
+    return static_cast<long>(n);
+  }
+  bool foreground = true;
+  const uint8_t* bytes = nullptr;
+  size_t left = 0;
+  size_t chunk = 0;
+};
+
+// Control bytes of the script: each pair gives a chunk size (low bits), a
+// pause (in milliseconds) and whether the process is in the foreground.
+void RunKeySource(const uint8_t* data, size_t size) {
+  static ScriptedClock clock;
+  SetClock(&clock);
+  const size_t control = size / 4;
+  ScriptedTerminal terminal;
+  terminal.bytes = data + control;
+  terminal.left = size - control;
+  TerminalKeys keys(&terminal);
+  for (size_t i = 0; i + 1 < control || terminal.left > 0; i += 2) {
+    const uint8_t a = i < control ? data[i] : 200;
+    const uint8_t b = i + 1 < control ? data[i + 1] : 2;
+    terminal.chunk = a % 16;
+    terminal.foreground = (a & 0x80) != 0 || i >= control;
+    clock.now += b * 0.001;
+    KeyEvent e;
+    while (keys.ReadEvent(&e)) {
+      if (e.RepeatCount != 1) std::abort();
+      ProcessKeyEvent(e);
+    }
+    if (i > 4 * size + 64) break;  // every byte handed out long before
+  }
+  clock.now += 1;
+  KeyEvent e;
+  while (keys.ReadEvent(&e)) ProcessKeyEvent(e);
+  SetClock(nullptr);
+}
+
 void CheckKeyText(const std::string& text) {
   if (text.size() > 2) std::abort();
   if (text.size() == 2 && static_cast<unsigned char>(text[0]) != 255) std::abort();
@@ -33,6 +95,11 @@ void Drain() {
 }
 
 }  // namespace
+
+Clock* SystemClock() {
+  static ScriptedClock clock;
+  return &clock;
+}
 
 ConsoleInput* SystemConsoleInput() {
   static NoConsole console;
@@ -56,6 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     at += d.Used;
   }
+  Drain();
+  ResetKeyState();
+  RunKeySource(data, size);
   Drain();
   return 0;
 }

@@ -1,9 +1,14 @@
+// The pending-key queue, the Alt+keypad number entry, the event pump and
+// the console control events, through the fake console.
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
 
+#include "files/file_table.h"
+#include "tests/fakes/fake_console_output.h"
 #include "tests/keys/key_fixture.h"
 
 namespace {
@@ -96,6 +101,21 @@ TEST_F(KeyTest, FirstPumpPreparesAndInstallsTheHandlerOnce) {
   EXPECT_EQ(other.handler_installs, 1);
 }
 
+// The console's first use may be an output: a Ctrl+C typed during start-up
+// must already find processed input on. The handler still waits for the
+// first pump.
+TEST_F(KeyTest, FirstOutputBeforeAnyPollPreparesOnce) {
+  FakeConsoleOutput output;
+  EXPECT_EQ(FilePrint(0, "Program Name: Zendrel", true), 0);
+  EXPECT_EQ(console.prepared, 1);
+  EXPECT_EQ(console.handler_installs, 0);
+  FilePrint(0, "more", false);
+  PollKey();
+  EXPECT_EQ(console.prepared, 1);
+  EXPECT_EQ(console.handler_installs, 1);
+  EXPECT_EQ(output.text, "Program Name: Zendrel\r\nmore");
+}
+
 TEST_F(KeyTest, PollTakesOldestAndPumpsAgain) {
   console.PushChar('x');
   console.PushChar('y');
@@ -178,6 +198,7 @@ TEST_F(KeyTest, ConcurrentOverflowKeepsTheQueueConsistent) {
   std::thread b([&] { produce(kPerProducer); --running; });
   std::vector<char> seen(2 * kPerProducer, 0);
   int last[2] = {-1, -1};
+  int last_taken = -1;
   bool consistent = true;
   auto record = [&](int32_t code) {
     const int n = code >> 8;
@@ -186,6 +207,7 @@ TEST_F(KeyTest, ConcurrentOverflowKeepsTheQueueConsistent) {
       return;
     }
     seen[n] = 1;
+    last_taken = n;
     const int producer = n / kPerProducer;
     if (n <= last[producer]) consistent = false;
     last[producer] = n;
@@ -203,8 +225,10 @@ TEST_F(KeyTest, ConcurrentOverflowKeepsTheQueueConsistent) {
   }
   EXPECT_TRUE(consistent);
   EXPECT_LE(left, 511);
-  // The last key of each producer can only be lost to a later addition.
-  EXPECT_TRUE(seen[kPerProducer - 1] || seen[2 * kPerProducer - 1]);
+  // Nothing is added after the last addition, so the key added last is
+  // never dropped, and keys come out in the order they were added: the
+  // last key taken is the final key of one producer.
+  EXPECT_TRUE(last_taken == kPerProducer - 1 || last_taken == 2 * kPerProducer - 1) << last_taken;
 }
 
 }  // namespace

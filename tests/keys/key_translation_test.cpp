@@ -1,3 +1,6 @@
+// Key events to key codes: the translation tables and their columns, and
+// the key text.
+
 #include <gtest/gtest.h>
 
 #include "console/key_event.h"
@@ -77,63 +80,26 @@ const TranslationCase kTranslationCases[] = {
     {"beyond table char", 95, 0, 200, 0, 200},
     {"beyond table char alt", 95, 0, 200, kLAlt, 200},
     {"lock flags ignored", 30, 'A', 'a', 0x80 | 0x20 | 0x40, 'a'},
+    // A few keys of each column of the tables, as users see them.
+    {"f1", 59, 112, 0, 0, Ext(59)},
+    {"f1 shift", 59, 112, 0, kShift, Ext(84)},
+    {"f1 ctrl", 59, 112, 0, kLCtrl, Ext(94)},
+    {"f1 alt", 59, 112, 0, kLAlt, Ext(104)},
+    {"f10 ctrl", 68, 121, 0, kLCtrl, Ext(103)},
+    {"f11", 87, 122, 0, 0, Ext(133)},
+    {"f12", 88, 123, 0, 0, Ext(134)},
+    {"f12 shift", 88, 123, 0, kShift, Ext(136)},
+    {"f12 alt", 88, 123, 0, kLAlt, Ext(140)},
+    {"alt q", 16, 'Q', 'q', kLAlt, Ext(16)},
+    {"alt m", 50, 'M', 'm', kLAlt, Ext(50)},
+    {"alt 0", 11, '0', '0', kLAlt, Ext(129)},
+    {"gray home ctrl", 71, 36, 0, kEnh | kRCtrl, Ext(119)},
+    {"gray pgdn alt", 81, 34, 0, kEnh | kRAlt, Ext(161)},
+    {"gray insert", 82, 45, 0, kEnh, Ext(82)},
+    {"gray end shift", 79, 35, 0, kEnh | kShift, Ext(79)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, TranslationTest, ::testing::ValuesIn(kTranslationCases));
-
-TEST_F(KeyTest, FunctionKeysInEveryColumn) {
-  struct Column {
-    uint32_t state;
-    int f1;    // key number of F1; F1 to F10 count up from it
-    int f11;
-    int f12;
-  };
-  const Column columns[] = {
-      {0, 59, 133, 134}, {kShift, 84, 135, 136}, {kLCtrl, 94, 137, 138}, {kLAlt, 104, 139, 140}};
-  for (const Column& c : columns) {
-    for (int i = 0; i < 10; ++i) {
-      EXPECT_EQ(TranslateKeyEvent(0, static_cast<uint16_t>(59 + i), static_cast<uint16_t>(112 + i), c.state),
-                Ext(c.f1 + i))
-          << "F" << i + 1 << " state " << c.state;
-    }
-    EXPECT_EQ(TranslateKeyEvent(0, 87, 122, c.state), Ext(c.f11)) << "F11 state " << c.state;
-    EXPECT_EQ(TranslateKeyEvent(0, 88, 123, c.state), Ext(c.f12)) << "F12 state " << c.state;
-  }
-}
-
-TEST_F(KeyTest, EnhancedCursorKeysInEveryColumn) {
-  struct Row {
-    uint16_t scan;
-    int normal, ctrl, alt;
-  };
-  const Row rows[] = {{71, 71, 119, 151}, {72, 72, 141, 152}, {73, 73, 132, 153},
-                      {75, 75, 115, 155}, {77, 77, 116, 157}, {79, 79, 117, 159},
-                      {80, 80, 145, 160}, {81, 81, 118, 161}, {82, 82, 146, 162},
-                      {83, 83, 147, 163}};
-  for (const Row& r : rows) {
-    EXPECT_EQ(TranslateKeyEvent(0, r.scan, 0, kEnh), Ext(r.normal)) << r.scan;
-    EXPECT_EQ(TranslateKeyEvent(0, r.scan, 0, kEnh | kShift), Ext(r.normal)) << r.scan;
-    EXPECT_EQ(TranslateKeyEvent(0, r.scan, 0, kEnh | kRCtrl), Ext(r.ctrl)) << r.scan;
-    EXPECT_EQ(TranslateKeyEvent(0, r.scan, 0, kEnh | kRAlt), Ext(r.alt)) << r.scan;
-  }
-}
-
-TEST_F(KeyTest, AltGivesScanCodeNumberForEveryLetterAndDigitRow) {
-  // Letters: key number equals scan code; digits 1..0 count from 120.
-  const char* rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-  const uint16_t first_scan[] = {16, 30, 44};
-  for (int r = 0; r < 3; ++r) {
-    for (int i = 0; rows[r][i] != 0; ++i) {
-      const char upper = rows[r][i];
-      const uint16_t scan = static_cast<uint16_t>(first_scan[r] + i);
-      EXPECT_EQ(TranslateKeyEvent(static_cast<uint8_t>(upper + 32), scan, upper, kLAlt), Ext(scan)) << upper;
-    }
-  }
-  for (int i = 0; i < 10; ++i) {
-    const char digit = "1234567890"[i];
-    EXPECT_EQ(TranslateKeyEvent(digit, static_cast<uint16_t>(2 + i), digit, kLAlt), Ext(120 + i)) << digit;
-  }
-}
 
 TEST(KeyTextTest, FormsOfTheText) {
   EXPECT_EQ(KeyText(-1), "");

@@ -1,0 +1,71 @@
+// Looks at the terminal, holds back unfinished escape sequences for the
+// escape delay, and queues each decoded key as a press and a release.
+
+#include "console/terminal_keys.h"
+
+#include <cstring>
+
+#include "console/clock.h"
+#include "console/terminal_decoder.h"
+
+bool TerminalKeys::PeekEvent() {
+  if (!events_.empty()) return true;
+  const double now = SecondsTimer();
+  if (size_ != 0) {
+    Decode(now, false);
+    if (!events_.empty()) return true;
+  }
+  if (now - last_look_ < kLookIntervalSeconds) return false;
+  last_look_ = now;
+  Look(now);
+  return !events_.empty();
+}
+
+bool TerminalKeys::ReadEvent(KeyEvent* event) {
+  if (!PeekEvent()) return false;
+  *event = events_.front();
+  events_.pop_front();
+  return true;
+}
+
+void TerminalKeys::Look(double now) {
+  // In the background a mode change or a read would stop the process (or
+  // fail): the terminal is the foreground job's until we are brought back.
+  if (!device_->InForeground()) {
+    key_mode_ = false;
+    return;
+  }
+  bool fresh = false;
+  if (!key_mode_) {
+    if (!device_->EnterKeyMode()) return;
+    key_mode_ = true;
+    fresh = true;
+  }
+  if (size_ == sizeof bytes_) Decode(now, true);  // junk that fills the buffer
+  const long got = device_->Read(bytes_ + size_, sizeof bytes_ - size_);
+  if (got > 0) {
+    size_ += static_cast<size_t>(got);
+    last_byte_ = now;
+  }
+  // Bytes that waited when key mode came on were typed before: all of them
+  // are there, nothing of theirs is still on the way.
+  Decode(now, fresh);
+}
+
+void TerminalKeys::Decode(double now, bool settle) {
+  const bool no_more_bytes = settle || now - last_byte_ >= kEscapeDelaySeconds;
+  size_t start = 0;
+  while (start < size_) {
+    const DecodedInput d = DecodeTerminalInput(bytes_ + start, size_ - start, no_more_bytes);
+    if (d.Outcome == DecodeOutcome::Incomplete || d.Used == 0) break;
+    if (d.Outcome == DecodeOutcome::Key) {
+      KeyEvent release = d.Press;
+      release.KeyDown = false;
+      events_.push_back(d.Press);
+      events_.push_back(release);
+    }
+    start += d.Used;
+  }
+  std::memmove(bytes_, bytes_ + start, size_ - start);
+  size_ -= start;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The terminal key source's policy, apart from the terminal itself: when the
+// terminal is looked at, when key mode may be switched on (only in the
+// foreground), and how long the rest of an escape sequence may take to
+// arrive. The terminal sits behind TerminalDevice, so tests drive all of it
+// with a fake device and the fake clock. Not thread-safe: the thread that
+// polls keys owns it.
+
+#include <cstddef>
+#include <deque>
+
+#include "console/key_event.h"
+
+class TerminalDevice {
+ public:
+  virtual ~TerminalDevice() = default;
+  // Whether this process may use the terminal now: it is in the terminal's
+  // foreground process group, or the terminal is not its controlling one
+  // (then no job control applies). Never blocks, never stops the process.
+  virtual bool InForeground() = 0;
+  // Switches the terminal to key mode (single bytes, no echo). Called again
+  // each time the process is back in the foreground, since the shell puts
+  // its own mode back while a job is in the background. Never stops the
+  // process; false when the terminal refused (the next look tries again).
+  virtual bool EnterKeyMode() = 0;
+  // Reads the bytes that wait, without waiting: their count, 0 when none,
+  // -1 on a failure (a hung-up terminal, a read from the background).
+  virtual long Read(unsigned char* buffer, size_t size) = 0;
+};
+
+class TerminalKeys {
+ public:
+  // After a lone ESC (or any unfinished escape sequence) the rest of the
+  // sequence may take this long to arrive, as over a slow ssh link; once
+  // this time has passed with nothing following, the bytes are taken as
+  // they are (ESC alone is the Escape key). 100 ms, as terminal editors
+  // wait: a slow link's split stays one key, and a press of Escape ends
+  // the receiver a tenth of a second later.
+  static constexpr double kEscapeDelaySeconds = 0.100;
+  // The receiver polls once per received byte; looking at the terminal at
+  // most once a millisecond keeps a data burst from costing a read per
+  // byte, and a key is then seen at most a millisecond later.
+  static constexpr double kLookIntervalSeconds = 0.001;
+
+  explicit TerminalKeys(TerminalDevice* device) : device_(device) {}
+
+  // Whether a key event is ready. At most one look at the terminal (one
+  // foreground test and one non-blocking read) per interval; time comes
+  // from CurrentClock(). Never blocks.
+  bool PeekEvent();
+  // Takes the oldest ready event; false when none is ready.
+  bool ReadEvent(KeyEvent* event);
+
+ private:
+  void Look(double now);
+  // Turns the held bytes into events; with settle, or once the escape delay
+  // has passed since the last byte came, an unfinished sequence is taken
+  // as it is.
+  void Decode(double now, bool settle);
+
+  TerminalDevice* device_;
+  bool key_mode_ = false;
+  double last_look_ = -1e300;
+  double last_byte_ = 0;
+  unsigned char bytes_[256];
+  size_t size_ = 0;
+  std::deque<KeyEvent> events_;
+};
