@@ -1,0 +1,114 @@
+// The record forms of a receiver log and the closing line of a run.
+
+#include "chart/record_reader.h"
+
+#include "chart/wall_clock.h"
+
+namespace {
+
+constexpr std::string_view kClosingStart = "Exit Code: ";
+// The widest delimiter the receiver writes: a count of spaces, capped.
+constexpr size_t kWidestDelimiter = 255;
+
+bool Digits(std::string_view text, size_t at, size_t count, int* value) {
+  if (at + count > text.size()) return false;
+  int v = 0;
+  for (size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  *value = v;
+  return true;
+}
+
+// hh:mm:ss at position at.
+bool TimeAt(std::string_view text, size_t at, int* h, int* m, int* s) {
+  return at + 8 <= text.size() && Digits(text, at, 2, h) && text[at + 2] == ':' &&
+         Digits(text, at + 3, 2, m) && text[at + 5] == ':' && Digits(text, at + 6, 2, s);
+}
+
+// The data after "yyyy-mm-dd<d>hh:mm:ss<d>" for the delimiter d, or false.
+bool SplitDated(std::string_view line, std::string_view delimiter, int year, int month, int day,
+                int64_t* seconds, std::string_view* data) {
+  size_t time_at = 10 + delimiter.size();
+  size_t data_at = time_at + 8 + delimiter.size();
+  if (line.size() < data_at || line.substr(10, delimiter.size()) != delimiter) return false;
+  int h = 0, m = 0, s = 0;
+  if (!TimeAt(line, time_at, &h, &m, &s)) return false;
+  if (line.substr(time_at + 8, delimiter.size()) != delimiter) return false;
+  if (!WallClockSeconds(year, month, day, h, m, s, seconds)) return false;
+  *data = line.substr(data_at);
+  return true;
+}
+
+bool DatedRecord(std::string_view line, std::string_view delimiter, int64_t* seconds,
+                 std::string_view* data) {
+  int year = 0, month = 0, day = 0;
+  if (!Digits(line, 0, 4, &year) || line.size() < 10 || line[4] != '-' ||
+      !Digits(line, 5, 2, &month) || line[7] != '-' || !Digits(line, 8, 2, &day)) {
+    return false;
+  }
+  if (SplitDated(line, delimiter, year, month, day, seconds, data)) return true;
+  // Any other delimiter: the text between date and time, found again after
+  // the time. The shortest that fits wins.
+  for (size_t width = 0; width <= kWidestDelimiter && 10 + 2 * width + 8 <= line.size(); ++width) {
+    if (width == delimiter.size()) continue;
+    if (SplitDated(line, line.substr(10, width), year, month, day, seconds, data)) return true;
+  }
+  return false;
+}
+
+// "Exit Code: N at hh:mm:ss on mm-dd-yyyy" and nothing else.
+bool ClosingLine(std::string_view line, int32_t* code, int64_t* seconds) {
+  if (line.substr(0, kClosingStart.size()) != kClosingStart) return false;
+  size_t at = kClosingStart.size();
+  bool negative = at < line.size() && line[at] == '-';
+  if (negative) ++at;
+  size_t digits = at;
+  int64_t value = 0;
+  while (at < line.size() && line[at] >= '0' && line[at] <= '9' && at - digits < 10) {
+    value = value * 10 + (line[at] - '0');
+    ++at;
+  }
+  if (at == digits) return false;
+  if (line.substr(at, 4) != " at ") return false;
+  at += 4;
+  int h = 0, m = 0, s = 0;
+  if (!TimeAt(line, at, &h, &m, &s)) return false;
+  at += 8;
+  if (line.substr(at, 4) != " on ") return false;
+  at += 4;
+  int month = 0, day = 0, year = 0;
+  if (line.size() != at + 10 || !Digits(line, at, 2, &month) || line[at + 2] != '-' ||
+      !Digits(line, at + 3, 2, &day) || line[at + 5] != '-' || !Digits(line, at + 6, 4, &year)) {
+    return false;
+  }
+  if (!WallClockSeconds(year, month, day, h, m, s, seconds)) return false;
+  *code = static_cast<int32_t>(negative ? -value : value);
+  return true;
+}
+
+}  // namespace
+
+RecordLine ReadRecordLine(std::string_view line, std::string_view delimiter, int field) {
+  RecordLine record;
+  if (ClosingLine(line, &record.exit_code, &record.seconds)) {
+    record.kind = LineKind::RunEnd;
+    record.dated = true;
+    return record;
+  }
+  std::string_view data = line;
+  record.dated = DatedRecord(line, delimiter, &record.seconds, &data);
+
+  FoundNumber found[kMaxSeries + 1];
+  if (field > 0) {
+    record.count = ScanNumbers(data, static_cast<size_t>(field) - 1, found, 1);
+  } else {
+    size_t count = ScanNumbers(data, 0, found, kMaxSeries + 1);
+    record.more_numbers = count > kMaxSeries;
+    record.count = count > kMaxSeries ? kMaxSeries : count;
+  }
+  for (size_t i = 0; i < record.count; ++i) record.values[i] = found[i];
+  record.kind = record.count > 0 ? LineKind::Reading : LineKind::NoValue;
+  return record;
+}
