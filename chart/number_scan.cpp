@@ -24,7 +24,9 @@ size_t ScanNumbers(std::string_view text, size_t skip, FoundNumber* out, size_t 
     size_t begin = at;
     bool sign = text[at] == '+' || text[at] == '-';
     size_t digits = sign ? at + 1 : at;
-    if (digits >= text.size() || !IsDigit(text[digits])) {
+    // ".5" and "-.5" are numbers too: a point directly before a digit.
+    bool point_first = digits + 1 < text.size() && text[digits] == '.' && IsDigit(text[digits + 1]);
+    if (!point_first && (digits >= text.size() || !IsDigit(text[digits]))) {
       ++at;
       continue;
     }

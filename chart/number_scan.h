@@ -13,7 +13,8 @@ struct FoundNumber {
 };
 
 // Scans text from the left for numbers: an optional sign directly before a
-// digit, digits, optionally a point and more digits, optionally e or E with
+// digit (or before a point and a digit: ".5", "-.5"), digits, optionally a
+// point and more digits, optionally e or E with
 // an optional sign and digits (an exponent letter without digits is not
 // part of the number). "ST,GS,+0012.345,g" holds one number, "T=21.5 H=45"
 // two, "2024-01-02" three (2024, -1, -2). Passes over the first skip

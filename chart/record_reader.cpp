@@ -52,8 +52,9 @@ bool DatedRecord(std::string_view line, std::string_view delimiter, int64_t* sec
   // Any other delimiter: the text between date and time, found again after
   // the time. The shortest that fits wins.
   for (size_t width = 0; width <= kWidestDelimiter && 10 + 2 * width + 8 <= line.size(); ++width) {
-    if (width == delimiter.size()) continue;
-    if (SplitDated(line, line.substr(10, width), year, month, day, seconds, data)) return true;
+    std::string_view other = line.substr(10, width);
+    if (other == delimiter) continue;
+    if (SplitDated(line, other, year, month, day, seconds, data)) return true;
   }
   return false;
 }
