@@ -5,19 +5,22 @@
 #
 # The source defines `extern const char SYMBOL[]` (NUL-terminated) and
 # `extern const size_t SYMBOLSize` (the byte count without the NUL).
-# STRIP_SOURCE_MAP drops a trailing "//# sourceMappingURL=" line: the map it
-# names is not beside the page that the text is inlined into.
+# STRIP_SOURCE_MAP drops the trailing "//# sourceMappingURL=" (or "/*# ...*/")
+# comment: the map it names is not beside the page the text is inlined into.
 file(READ "${INPUT}" content HEX)
 string(LENGTH "${content}" hex_length)
 math(EXPR size "${hex_length} / 2")
 if(STRIP_SOURCE_MAP)
-  # "//# sourceMappingURL=" in hexadecimal, after the last line feed (0a).
-  string(FIND "${content}" "2f2f2320736f757263654d617070696e6755524c3d" at REVERSE)
-  if(at GREATER 0)
+  # "# sourceMappingURL=" in hexadecimal, and the "//" or "/*" before it.
+  string(FIND "${content}" "2320736f757263654d617070696e6755524c3d" at REVERSE)
+  math(EXPR odd "${at} % 2")
+  if(at GREATER 3 AND odd EQUAL 0)
+    math(EXPR at "${at} - 4")
     string(SUBSTRING "${content}" 0 ${at} content)
     string(LENGTH "${content}" hex_length)
     math(EXPR size "${hex_length} / 2")
   endif()
+endif()
 endif()
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${content}")
 file(WRITE "${OUTPUT}.tmp"
