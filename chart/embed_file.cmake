@@ -21,7 +21,6 @@ if(STRIP_SOURCE_MAP)
     math(EXPR size "${hex_length} / 2")
   endif()
 endif()
-endif()
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${content}")
 file(WRITE "${OUTPUT}.tmp"
   "// Generated from ${INPUT} at build time; do not edit.\n"
