@@ -2,21 +2,22 @@
 # The receiver on a demo instrument: a simulated thermometer on a
 # pseudo-terminal sends a reading a few times a second; Zendrel shows each
 # line and logs it. Press ? for the status text and Escape to leave; the log
-# file's path is printed at the end.
+# file's path is printed at the end, and, once the receiver has stopped, the
+# path of a chart of all the demo's logs (ZendrelChart, an HTML page).
 #
 # Without a terminal (standard input not a tty, as in CI) the instrument sends
 # a fixed number of readings and then byte 4, and the receiver ends with 51.
 #
 # Environment:
 #   ZENDREL_BUILD_DIR  build tree to build and use (default: build)
-#   ZENDREL_BIN        folder holding Zendrel and instrument_sim: use these
+#   ZENDREL_BIN        folder holding Zendrel, instrument_sim and ZendrelChart: use these
 #                      programs as they are, build nothing
 #   ZENDREL_DEMO_DIR   folder for the demo INI file and logs (default: demo)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 source "$root/tools/lib/build.sh"
-zendrel_bin_dir Zendrel instrument_sim
+zendrel_bin_dir Zendrel instrument_sim ZendrelChart
 
 demo=${ZENDREL_DEMO_DIR:-$root/demo}
 mkdir -p "$demo"
@@ -74,6 +75,14 @@ set -e
 log=$(ls -t "$demo"/log[0-9][0-9][0-9][0-9].txt 2>/dev/null | head -n 1 || true)
 echo "Receiver exit code: $status"
 [[ -n $log ]] && echo "Log file: $log"
+# The chart of every run the demo folder holds, written beside demo.ini.
+if [[ -n $log ]]; then
+  if "$bin/ZendrelChart" "$ini" >/dev/null; then
+    echo "Chart: $demo/demo.html"
+  else
+    echo "demo: no chart was written" >&2
+  fi
+fi
 case $status in
   50 | 51) exit 0 ;;
   *) exit "$status" ;;
