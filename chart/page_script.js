@@ -72,12 +72,12 @@
     labelsSeparateLines: true,
     underlayCallback: drawRunEnds,
     drawCallback: reportDrawn,
-    axes: { y: { valueFormatter: showValue } },
+    axes: { x: { axisLabelWidth: 72 }, y: { valueFormatter: showValue } },
   };
   if (timeAxis) {
     options.labelsUTC = true;
   } else {
-    options.axes.x = { valueFormatter: function (x) { return "record " + x; } };
+    options.axes.x.valueFormatter = function (x) { return "record " + x; };
   }
 
   if (points === 0) {
