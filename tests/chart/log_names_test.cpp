@@ -8,8 +8,11 @@
 
 TEST(LogNamesTest, NumberedFilesThatExistInNumberOrder) {
   FakeFileLookup lookup;
-  lookup.names = {"logs/run0000.txt", "logs/run0001.txt", "logs/run0003.txt", "logs/run0010.txt",
-                  "logs/run00000.txt"};
+  // The lookup is asked native names; the names found stay as written.
+  for (const char* name : {"logs/run0000.txt", "logs/run0001.txt", "logs/run0003.txt",
+                           "logs/run0010.txt", "logs/run00000.txt"}) {
+    lookup.names.insert(NativePath(name));
+  }
   std::vector<std::string> expected = {"logs/run0000.txt", "logs/run0001.txt", "logs/run0003.txt",
                                        "logs/run0010.txt"};
   EXPECT_EQ(ExistingLogNames("logs/run0000.txt", 1, ""), expected);
@@ -23,7 +26,9 @@ TEST(LogNamesTest, NumberedFilesThatExistInNumberOrder) {
 
 TEST(LogNamesTest, ARelativeTemplateIsAlsoLookedForBesideTheIniFile) {
   FakeFileLookup lookup;
-  lookup.names = {"lab/data0000.txt", "lab/data0001.txt", "/abs/data0000.txt"};
+  for (const char* name : {"lab/data0000.txt", "lab/data0001.txt", "/abs/data0000.txt"}) {
+    lookup.names.insert(NativePath(name));
+  }
   EXPECT_EQ(ExistingLogNames("data0000.txt", 1, "lab/"),
             (std::vector<std::string>{"lab/data0000.txt", "lab/data0001.txt"}));
   EXPECT_TRUE(ExistingLogNames("/x/data0000.txt", 1, "lab/").empty());
