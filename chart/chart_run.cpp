@@ -160,7 +160,7 @@ int ChartRun(const std::vector<std::string>& arguments) {
 
   int32_t error = WritePageFile(page_name, ChartPage(table, source));
   if (error != 0) {
-    PrintLine("***Error*** writting file: " + page_name);
+    PrintLine("***Error*** writing file: " + page_name);
     PrintLine("Error reported was: " + std::to_string(error));
     return Fail(kPageNotWritten);
   }

@@ -118,7 +118,7 @@ class ChartCommandLine(ChartCase):
             (["-d", "TAB", "words.txt"], 4, b"no reading with a number in 2 records"),
             (["-d", "TAB", "-o", "a.txt", "a.txt"], 5, b"would replace a file it is made from: a.txt"),
             (["-d", "TAB", "-o", "./a.txt", "a.txt"], 5, b"would replace"),
-            (["-d", "TAB", "-o", "nofolder/x.html", "a.txt"], 5, b"writting file: nofolder/x.html"),
+            (["-d", "TAB", "-o", "nofolder/x.html", "a.txt"], 5, b"writing file: nofolder/x.html"),
         ]
         for args, code, message in cases:
             with self.subTest(args=args):
