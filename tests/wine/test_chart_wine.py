@@ -87,6 +87,19 @@ class WineChart(unittest.TestCase):
         self.assertTrue(windows == linux, "the pages differ")
         self.assertTrue(b'"labels":["Time","#1"],"readings":70,' in linux)
 
+    def test_a_page_never_replaces_a_log(self):
+        # Named differently, the same file: the file identity decides.
+        log = os.path.join(self.work, "logs", "run0000.txt")
+        with open(log, "rb") as f:
+            before = f.read()
+        result = subprocess.run(["wine", CHART_EXE, "-d", "COLLON", "-o", "LOGS\\RUN0000.TXT",
+                                 "logs/run0000.txt"], cwd=self.work, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        self.assertEqual(result.returncode, 5, result.stdout)
+        self.assertIn(b"would replace a file it is made from", result.stdout)
+        with open(log, "rb") as f:
+            self.assertEqual(f.read(), before)
+
     def test_help(self):
         result = subprocess.run(["wine", CHART_EXE, "/?"], stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
