@@ -6,6 +6,13 @@
 #include <cstdint>
 #include <string>
 
+// The error numbers that file and device operations report; ErrorText gives
+// the abort report's text of each.
+constexpr int32_t kIllegalFunctionCall = 1;  // arguments or a setting refused
+constexpr int32_t kFileNotFound = 2;         // a file or port cannot be opened
+constexpr int32_t kFileIoError = 3;          // a read or write failed
+constexpr int32_t kNoPrivileges = 8;         // port properties cannot be read
+
 // Stores n as the current error number and returns it.
 int32_t SetErrorNumber(int32_t n);
 int32_t ErrorNumber();

@@ -1,20 +1,15 @@
 #pragma once
-// Disk-file entries of the file table (internal to files/).
+// Disk-file entries of the file table (internal to files/): the 8192-byte
+// buffer, text reading and whole-or-nothing writes over the disk seam.
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "files/file_table.h"
 
-// Opens name (already in native form) as an entry. Returns 0 and the entry,
-// or the error number of the failed step (2 cannot open, 1 no length/end).
+// Opens name (already in native form) through the disk seam as an entry.
+// Returns 0 and the entry, or the error number of the failed step
+// (kFileNotFound cannot open, kIllegalFunctionCall no length).
 int32_t OpenDiskEntry(const std::string& name, FileMode mode,
                       std::unique_ptr<OpenFile>* entry);
-
-// Platform stdio pieces, in disk_file_posix.cpp / disk_file_win32.cpp.
-// fopen that refuses what is not a file the table can use (a directory).
-std::FILE* OpenDiskStream(const std::string& name, const char* mode);
-// Seeks to the end and gives the 64-bit position there; false on failure.
-bool SeekStreamEnd(std::FILE* stream, int64_t* position);

@@ -1,25 +1,98 @@
+// The disk on POSIX: plain descriptors, no stdio, so that a failed write
+// leaves no bytes behind in a library buffer that a later close would
+// still write out after the file table has cut the file back.
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include "files/disk.h"
 
-#include "files/disk_file.h"
+namespace {
 
-std::FILE* OpenDiskStream(const std::string& name, const char* mode) {
-  std::FILE* stream = std::fopen(name.c_str(), mode);
-  if (stream == nullptr) return nullptr;
-  // glibc opens a directory for reading; Windows does not, and neither do we.
-  struct stat info;
-  if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
-    std::fclose(stream);
-    return nullptr;
+class PosixDiskHandle : public DiskHandle {
+ public:
+  explicit PosixDiskHandle(int fd) : fd_(fd) {}
+  ~PosixDiskHandle() override { Close(); }
+
+  int Read(char* data, size_t size, size_t* got) override {
+    *got = 0;
+    ssize_t n;
+    do {
+      n = ::read(fd_, data, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return errno;
+    *got = static_cast<size_t>(n);
+    return 0;
   }
-  return stream;
-}
 
-bool SeekStreamEnd(std::FILE* stream, int64_t* position) {
-  if (fseeko(stream, 0, SEEK_END) != 0) return false;
-  off_t at = ftello(stream);
-  if (at < 0) return false;
-  *position = static_cast<int64_t>(at);
-  return true;
+  int Write(const char* data, size_t size, size_t* written) override {
+    *written = 0;
+    ssize_t n;
+    do {
+      n = ::write(fd_, data, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return errno;
+    *written = static_cast<size_t>(n);
+    return 0;
+  }
+
+  int Flush() override { return fd_ < 0 ? EBADF : 0; }
+
+  int Size(int64_t* size) override {
+    struct stat info;
+    if (::fstat(fd_, &info) != 0) return errno;
+    *size = static_cast<int64_t>(info.st_size);
+    return 0;
+  }
+
+  int Truncate(int64_t length) override {
+    int result;
+    do {
+      result = ::ftruncate(fd_, static_cast<off_t>(length));
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
+  }
+
+  int Close() override {
+    if (fd_ < 0) return EBADF;
+    // Retrying close after EINTR could close a descriptor another thread
+    // just got: the descriptor is gone either way on Linux.
+    int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 || errno == EINTR ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixDisk : public Disk {
+ public:
+  int Open(const std::string& name, DiskMode mode,
+           std::unique_ptr<DiskHandle>* handle) override {
+    // A log named after a terminal must not become our controlling one.
+    int flags = O_CLOEXEC | O_NOCTTY;
+    flags |= mode == DiskMode::Read ? O_RDONLY : (O_WRONLY | O_APPEND | O_CREAT);
+    int fd;
+    do {
+      fd = ::open(name.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    // Linux opens a folder for reading; Windows does not, and neither do we.
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+      ::close(fd);
+      return EISDIR;
+    }
+    *handle = std::make_unique<PosixDiskHandle>(fd);
+    return 0;
+  }
+};
+
+}  // namespace
+
+Disk* SystemDisk() {
+  static PosixDisk* disk = new PosixDisk;
+  return disk;
 }

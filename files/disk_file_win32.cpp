@@ -1,16 +1,98 @@
-#include <cstdio>
+// The disk on Windows: file handles, no C runtime streams, so that a failed
+// write leaves no bytes behind in a library buffer that a later close would
+// still write out after the file table has cut the file back.
+#include <windows.h>
 
-#include "files/disk_file.h"
+#include "files/disk.h"
 
-std::FILE* OpenDiskStream(const std::string& name, const char* mode) {
-  return std::fopen(name.c_str(), mode);
+namespace {
+
+int LastError() {
+  DWORD error = GetLastError();
+  return error != 0 ? static_cast<int>(error) : ERROR_GEN_FAILURE;
 }
 
-// ftell is 32-bit on Windows: a log past 2 GB would fail to open.
-bool SeekStreamEnd(std::FILE* stream, int64_t* position) {
-  if (_fseeki64(stream, 0, SEEK_END) != 0) return false;
-  long long at = _ftelli64(stream);
-  if (at < 0) return false;
-  *position = static_cast<int64_t>(at);
-  return true;
+// The one place where a disk-file name reaches the system.
+HANDLE OpenNative(const std::string& name, DWORD access, DWORD disposition) {
+  // Others may read and write the log while the receiver runs, as they may
+  // with a file that the C runtime opened.
+  return CreateFileA(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+class Win32DiskHandle : public DiskHandle {
+ public:
+  explicit Win32DiskHandle(HANDLE handle) : handle_(handle) {}
+  ~Win32DiskHandle() override { Close(); }
+
+  int Read(char* data, size_t size, size_t* got) override {
+    *got = 0;
+    DWORD count = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD read = 0;
+    if (!ReadFile(handle_, data, count, &read, nullptr)) return LastError();
+    *got = read;
+    return 0;
+  }
+
+  int Write(const char* data, size_t size, size_t* written) override {
+    *written = 0;
+    // The handle is opened for writing, not for appending only, so that
+    // SetEndOfFile can cut it: each write goes to the end explicitly.
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    if (!SetFilePointerEx(handle_, zero, nullptr, FILE_END)) return LastError();
+    DWORD count = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD done = 0;
+    BOOL ok = WriteFile(handle_, data, count, &done, nullptr);
+    *written = done;
+    return ok ? 0 : LastError();
+  }
+
+  int Flush() override { return handle_ == INVALID_HANDLE_VALUE ? ERROR_INVALID_HANDLE : 0; }
+
+  int Size(int64_t* size) override {
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(handle_, &length)) return LastError();
+    *size = static_cast<int64_t>(length.QuadPart);
+    return 0;
+  }
+
+  int Truncate(int64_t length) override {
+    LARGE_INTEGER at;
+    at.QuadPart = length;
+    if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN)) return LastError();
+    if (!SetEndOfFile(handle_)) return LastError();
+    return 0;
+  }
+
+  int Close() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+    BOOL ok = CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    return ok ? 0 : LastError();
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+class Win32Disk : public Disk {
+ public:
+  int Open(const std::string& name, DiskMode mode,
+           std::unique_ptr<DiskHandle>* handle) override {
+    HANDLE file = mode == DiskMode::Read
+                      ? OpenNative(name, GENERIC_READ, OPEN_EXISTING)
+                      : OpenNative(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS.
+    if (file == INVALID_HANDLE_VALUE) return LastError();
+    *handle = std::make_unique<Win32DiskHandle>(file);
+    return 0;
+  }
+};
+
+}  // namespace
+
+Disk* SystemDisk() {
+  static Win32Disk* disk = new Win32Disk;
+  return disk;
 }

@@ -16,8 +16,11 @@ FileLookup* CurrentFileLookup();
 void SetFileLookup(FileLookup* lookup);  // nullptr restores the system one
 
 // The name is taken with the platform's separators (NativePath) first.
+// A name holding a NUL byte is no file: false, and error number 2.
 bool FileExists(const std::string& name);
 
 // Separators as the platform wants them: on Windows '/' becomes '\', on
 // POSIX '\' becomes '/', so INI files work unchanged on both.
 std::string NativePath(const std::string& name);
+// The platform's own separator: '\' on Windows, '/' on POSIX.
+char NativeSeparator();

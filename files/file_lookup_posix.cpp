@@ -22,10 +22,4 @@ FileLookup* SystemFileLookup() {
   return lookup;
 }
 
-std::string NativePath(const std::string& name) {
-  std::string native = name;
-  for (char& c : native) {
-    if (c == '\\') c = '/';
-  }
-  return native;
-}
+char NativeSeparator() { return '/'; }

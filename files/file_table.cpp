@@ -92,40 +92,43 @@ int32_t PrintToConsole(const std::string& text, bool line_end) {
   ConsoleOutput* output = CurrentConsoleOutput();
   if (!line_end) {
     if (text.empty()) return SetErrorNumber(0);
-    return SetErrorNumber(output->Write(text.data(), text.size()) ? 0 : 3);
+    return SetErrorNumber(output->Write(text.data(), text.size()) ? 0 : kFileIoError);
   }
   // One write per line: the receiver prints every received line this way.
   static thread_local std::string* line = new std::string;
   line->assign(text);
   line->append("\r\n", 2);
-  return SetErrorNumber(output->Write(line->data(), line->size()) ? 0 : 3);
+  return SetErrorNumber(output->Write(line->data(), line->size()) ? 0 : kFileIoError);
 }
 
 }  // namespace
 
 int32_t OpenFile::Get(char*, size_t, size_t* got) {
   if (got != nullptr) *got = 0;
-  return 1;
+  return kIllegalFunctionCall;
 }
-int32_t OpenFile::Put(const char*, size_t) { return 1; }
+int32_t OpenFile::Put(const char*, size_t) { return kIllegalFunctionCall; }
 int32_t OpenFile::LineInput(std::string* line) {
   line->clear();
-  return 1;
+  return kIllegalFunctionCall;
 }
-int32_t OpenFile::Print(const char*, size_t) { return 1; }
-int32_t OpenFile::Flush() { return 1; }
+int32_t OpenFile::Print(const char*, size_t) { return kIllegalFunctionCall; }
+int32_t OpenFile::Flush() { return kIllegalFunctionCall; }
+bool OpenFile::CutBackFailed() const { return false; }
 
 int32_t FileStreamRef::Flush() const {
   Guard guard(TableLock());
   OpenFile* entry = EntryAt(number_);
-  if (entry == nullptr || entry->Kind() != FileKind::Disk) return SetErrorNumber(1);
+  if (entry == nullptr || entry->Kind() != FileKind::Disk) return SetErrorNumber(kIllegalFunctionCall);
   return SetErrorNumber(entry->Flush());
 }
 
 int32_t OpenDiskFile(const std::string& name, FileMode mode, int number) {
   RegisterExitClose();
   Guard guard(TableLock());
-  if (EntryAt(number) != nullptr || !InRange(number)) return SetErrorNumber(1);
+  if (EntryAt(number) != nullptr || !InRange(number)) return SetErrorNumber(kIllegalFunctionCall);
+  // The system would take the name only up to the NUL: another file.
+  if (name.find('\0') != std::string::npos) return SetErrorNumber(kFileNotFound);
   std::unique_ptr<OpenFile> entry;
   int32_t result = OpenDiskEntry(NativePath(name), mode, &entry);
   if (result == 0) Entries()[number] = std::move(entry);
@@ -136,7 +139,7 @@ int FileAtEnd(int number) {
   Guard guard(TableLock());
   OpenFile* entry = EntryAt(number);
   if (entry == nullptr) {
-    SetErrorNumber(1);
+    SetErrorNumber(kIllegalFunctionCall);
     return -1;
   }
   return entry->AtEnd();
@@ -146,7 +149,7 @@ int32_t FileGet(int number, char* buffer, size_t count, size_t* got) {
   Guard guard(TableLock());
   size_t taken = 0;
   OpenFile* entry = EntryAt(number);
-  int32_t result = entry == nullptr ? 1 : entry->Get(buffer, count, &taken);
+  int32_t result = entry == nullptr ? kIllegalFunctionCall : entry->Get(buffer, count, &taken);
   if (got != nullptr) *got = taken;
   return SetErrorNumber(result);
 }
@@ -154,7 +157,7 @@ int32_t FileGet(int number, char* buffer, size_t count, size_t* got) {
 int32_t FilePut(int number, const char* buffer, size_t count) {
   Guard guard(TableLock());
   OpenFile* entry = EntryAt(number);
-  if (entry == nullptr) return SetErrorNumber(1);
+  if (entry == nullptr) return SetErrorNumber(kIllegalFunctionCall);
   return SetErrorNumber(entry->Put(buffer, count));
 }
 
@@ -163,7 +166,7 @@ int32_t FileLineInput(int number, std::string& line) {
   OpenFile* entry = EntryAt(number);
   if (entry == nullptr) {
     line.clear();
-    return SetErrorNumber(1);
+    return SetErrorNumber(kIllegalFunctionCall);
   }
   return SetErrorNumber(entry->LineInput(&line));
 }
@@ -175,11 +178,17 @@ int32_t FilePrint(int number, const std::string& text, bool line_end) {
   if (number == 0) return PrintToConsole(text, line_end);
   Guard guard(TableLock());
   OpenFile* entry = EntryAt(number);
-  if (entry == nullptr) return SetErrorNumber(1);
+  if (entry == nullptr) return SetErrorNumber(kIllegalFunctionCall);
   int32_t result = entry->Print(text.data(), text.size());
   // A text that did not go out stays a failure, whatever the line end does.
   if (result == 0 && line_end) result = entry->Print("\r\n", 2);
   return SetErrorNumber(result);
+}
+
+bool FileCutBackFailed(int number) {
+  Guard guard(TableLock());
+  OpenFile* entry = EntryAt(number);
+  return entry != nullptr && entry->CutBackFailed();
 }
 
 FileStreamRef FileStream(int number) {
@@ -192,7 +201,7 @@ FileStreamRef FileStream(int number) {
 int32_t FileClose(int number) {
   Guard guard(TableLock());
   OpenFile* entry = EntryAt(number);
-  if (entry == nullptr) return SetErrorNumber(1);
+  if (entry == nullptr) return SetErrorNumber(kIllegalFunctionCall);
   int32_t result = entry->Close();
   if (result != 0) return SetErrorNumber(result);
   Entries()[number].reset();
@@ -218,7 +227,7 @@ int32_t InstallFileEntry(int number, std::unique_ptr<OpenFile> entry) {
   RegisterExitClose();
   Guard guard(TableLock());
   if (entry == nullptr || !InRange(number) || EntryAt(number) != nullptr) {
-    return SetErrorNumber(1);
+    return SetErrorNumber(kIllegalFunctionCall);
   }
   Entries()[number] = std::move(entry);
   return SetErrorNumber(0);

@@ -25,6 +25,9 @@ class OpenFile {
   virtual int32_t LineInput(std::string* line);
   virtual int32_t Print(const char* data, size_t size);
   virtual int32_t Flush();
+  // True when the latest failed Print or Flush could not take its bytes out
+  // of the file again, so that the file may end in a part of them.
+  virtual bool CutBackFailed() const;
   // Non-zero keeps the entry open (FileClose reports it).
   virtual int32_t Close() = 0;
 };
@@ -45,6 +48,11 @@ class FileStreamRef {
 
 constexpr size_t kDiskBufferSize = 8192;
 
+// Disk files keep what callers write in an 8192-byte buffer until a flush,
+// a close or more text than the buffer holds. What was written since the
+// last successful flush is all in the file or none of it: a Print or Flush
+// that fails (error 3) removes the part that reached the file again.
+// A name holding a NUL byte is refused with error 2.
 int32_t OpenDiskFile(const std::string& name, FileMode mode, int number);
 int FileAtEnd(int number);
 int32_t FileGet(int number, char* buffer, size_t count, size_t* got = nullptr);
@@ -52,6 +60,9 @@ int32_t FilePut(int number, const char* buffer, size_t count);
 int32_t FileLineInput(int number, std::string& line);
 int32_t FilePrint(int number, const std::string& text, bool line_end);
 FileStreamRef FileStream(int number);  // invalid when not an open disk file
+// True when the latest failed write or flush of that open disk file could
+// not be undone: the file may end in a part of a record.
+bool FileCutBackFailed(int number);
 int32_t FileClose(int number);
 void CloseAllFiles();
 // CloseAllFiles as exit processing runs it: the table then stays locked for

@@ -13,12 +13,6 @@ namespace {
 
 constexpr uint32_t kDefaultQueueSize = 16384;
 
-// Error numbers of the serial layer.
-constexpr int32_t kIllegalFunctionCall = 1;
-constexpr int32_t kFileNotFound = 2;
-constexpr int32_t kFileIoError = 3;
-constexpr int32_t kNoPrivileges = 8;
-
 constexpr uint8_t kDtrControlDisable = 0;
 constexpr uint8_t kDtrControlEnable = 1;
 constexpr uint8_t kRtsControlDisable = 0;

@@ -11,6 +11,13 @@ std::string TrimSpaces(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
+std::string TrimBlanks(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
 // The letters a to z and A to Z always fold plainly: some user locales map
 // them elsewhere (a Turkish one makes 'i' a dotted capital I, or leaves it
 // alone), and the INI keys and words must match whatever the locale.

@@ -7,6 +7,8 @@
 
 // Removes the space character (and nothing else) at both ends.
 std::string TrimSpaces(const std::string& text);
+// Removes spaces and TABs at both ends.
+std::string TrimBlanks(const std::string& text);
 // Case folding by the user's character classification.
 std::string UpperCased(const std::string& text);
 std::string LowerCased(const std::string& text);

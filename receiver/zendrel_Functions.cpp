@@ -19,6 +19,10 @@ constexpr int kIniFile = 1;
 constexpr int kPort = 2;
 constexpr int kLogFile = 3;
 constexpr int kNamesPerTemplate = 10000;
+// The receive loop's line buffer: reserved so that usual lines never
+// allocate, and given back after a line that made it grow past the kept size.
+constexpr size_t kLineReserve = 1024;
+constexpr size_t kLineKeptCapacity = 64 * 1024;
 
 std::vector<std::string>& CommandLine() {
   static std::vector<std::string> arguments;
@@ -36,16 +40,13 @@ FileNameBuilder& NameBuilder() {
   return builder;
 }
 
-int32_t OpenIniFromDisk(const std::string& name) {
-  return OpenDiskFile(name, FileMode::Input, kIniFile);
-}
-
-IniFileOpener& IniOpener() {
-  static IniFileOpener opener = &OpenIniFromDisk;
-  return opener;
-}
-
 void PrintLine(const std::string& text) { FilePrint(0, text, true); }
+
+// Our own line for the one case the log cannot be kept clean: a write
+// failed and its bytes could not be taken out of the file again.
+void PrintCutRecordLine() {
+  PrintLine("***Error*** the log may end in a cut record: " + Globals.FileStr);
+}
 
 void PrintExitLine(int32_t code) {
   PrintLine("***ERROR*** exit, ExitCode: " + std::to_string(code));
@@ -173,10 +174,6 @@ void SetCommandLine(const std::vector<std::string>& arguments) { CommandLine() =
 
 void ResetFileNameBuilder() { NameBuilder() = FileNameBuilder(); }
 
-void SetIniFileOpener(IniFileOpener opener) {
-  IniOpener() = opener != nullptr ? opener : &OpenIniFromDisk;
-}
-
 int8_t GETINIFILENAME(const std::string& header, const std::string& fallback) {
   ErrorScope scope(kModule, "GETINIFILENAME");
   GlobalsRecord& g = Globals;
@@ -236,8 +233,10 @@ bool CLEANINISTR(const std::string& line, std::string& key, std::string& value) 
   // The split is made at the line's own first '=': a quote, TAB or 8-bit
   // character before it must not move the cut into the key or the value.
   size_t cut = text.find('=');
-  key = UpperCased(TrimSpaces(text.substr(0, cut)));
-  value = TrimSpaces(text.substr(cut + 1));
+  // Next to the '=' and at the ends of key and value a TAB counts as a
+  // blank, so that columns aligned with TABs still name their keys.
+  key = UpperCased(TrimBlanks(text.substr(0, cut)));
+  value = TrimBlanks(text.substr(cut + 1));
   return !key.empty() && !value.empty();
 }
 
@@ -247,7 +246,7 @@ int8_t READINIFILE() {
   int8_t status = GETINIFILENAME(g.HeaderStr, "Zendrel.ini");
   if (status != 0) return status;
 
-  int32_t error = IniOpener()(g.IniFile);
+  int32_t error = OpenDiskFile(g.IniFile, FileMode::Input, kIniFile);
   if (error != 0) return IniFailure("*** FATAL ERROR ****: opening: ", error, 54);
 
   std::string line;
@@ -389,30 +388,37 @@ int8_t OPENCOMMUNICATIONS() {
 int8_t PROCESSDATA(std::string& line) {
   ErrorScope scope(kModule, "PROCESSDATA");
   GlobalsRecord& g = Globals;
+  // The console form and the record are made around the line in its own
+  // buffer and taken off again, never in copies of it: a line of 40 MB
+  // then costs no second 40 MB here, and a short one no allocation.
   // Kept between lines so that a record costs no allocation once warm.
-  static std::string* console_line = new std::string;
-  static std::string* record = new std::string;
-
-  const std::string date = DateText();
-  const std::string time = TimeText();
-  console_line->clear();
-  record->clear();
+  static std::string* record_prefix_buffer = new std::string;
+  static std::string* console_prefix_buffer = new std::string;
+  std::string& record_prefix = *record_prefix_buffer;
+  std::string& console_prefix = *console_prefix_buffer;
+  record_prefix.clear();
   if (g.ApndTime) {
-    AppendRecordDate(*record, date);
-    *record += g.Delimiter;
-    *record += time;
-    *record += g.Delimiter;
+    const std::string date = DateText();
+    const std::string time = TimeText();
+    AppendRecordDate(record_prefix, date);
+    record_prefix += g.Delimiter;
+    record_prefix += time;
+    record_prefix += g.Delimiter;
     if (g.StdOut) {
-      *console_line = *record;
+      console_prefix = record_prefix;
     } else {
-      AppendRecordDate(*console_line, date);
-      *console_line += "  ";
-      *console_line += time;
-      *console_line += "    ";
+      console_prefix.clear();
+      AppendRecordDate(console_prefix, date);
+      console_prefix += "  ";
+      console_prefix += time;
+      console_prefix += "    ";
     }
+    line.insert(0, console_prefix);
+    FilePrint(0, line, true);
+    line.erase(0, console_prefix.size());
+  } else {
+    FilePrint(0, line, true);
   }
-  *console_line += line;
-  FilePrint(0, *console_line, true);
 
   if (!g.LogToFile) {
     line.clear();
@@ -422,17 +428,21 @@ int8_t PROCESSDATA(std::string& line) {
   if (switched != 0) return switched;
 
   g.LogHandle = FileStream(kLogFile);
-  *record += line;
-  *record += g.Eol;
-  FilePrint(kLogFile, *record, false);
+  line.insert(0, record_prefix);
+  line += g.Eol;
+  FilePrint(kLogFile, line, false);
   int32_t error = ErrorNumber();
   int32_t flushed = g.LogHandle.Flush();
   // A record that only the flush failed to deliver (a full disk) is lost
-  // just the same, so it counts as a failed write.
+  // just the same, so it counts as a failed write. Either way the file
+  // table has taken the record's bytes out of the file again.
   if (error == 0) error = flushed;
   if (error != 0) {
+    line.erase(line.size() - g.Eol.size());
+    line.erase(0, record_prefix.size());
     PrintLine("***Error*** writting file: " + g.FileStr);
     PrintLine("Error reported was: " + std::to_string(error));
+    if (FileCutBackFailed(kLogFile)) PrintCutRecordLine();
     return Stop(61);
   }
   line.clear();
@@ -446,7 +456,7 @@ int8_t COMMUNICATIONS() {
   }
 
   std::string line;
-  line.reserve(1024);
+  line.reserve(kLineReserve);
   while (g.ExitCode == 0) {
     if (FileAtEnd(kPort) != 0) {
       Pause(25);
@@ -462,7 +472,14 @@ int8_t COMMUNICATIONS() {
       } else if (got == 1) {
         unsigned char b = static_cast<unsigned char>(byte);
         if (b == 9 || (b >= 32 && b <= 126)) line += byte;
-        if ((b == 13 || b == 10 || b == 4) && !line.empty()) g.ExitCode = PROCESSDATA(line);
+        if ((b == 13 || b == 10 || b == 4) && !line.empty()) {
+          g.ExitCode = PROCESSDATA(line);
+          // A long line's memory goes back once its record is written.
+          if (line.empty() && line.capacity() > kLineKeptCapacity) {
+            std::string().swap(line);
+            line.reserve(kLineReserve);
+          }
+        }
         // A failure of the last record outranks the normal end: a lost
         // record must not be reported as a normal exit.
         if (b == 4 && g.ExitCode == 0) g.ExitCode = 51;
@@ -496,9 +513,14 @@ int8_t CLOSECOMMUNICATIONS() {
     g.ExitCode = 62;
   }
   if (g.LogToFile && FileIsOpen(kLogFile)) {
+    // Flushed before the close, so that a closing line the disk cannot take
+    // whole is taken out again while the file is still ours to ask about.
+    // Its failure is not reported.
     FilePrint(kLogFile,
               "Exit Code: " + std::to_string(ending) + " at " + TimeText() + " on " + DateText(),
               true);
+    if (ErrorNumber() == 0) FileStream(kLogFile).Flush();
+    if (ErrorNumber() != 0 && FileCutBackFailed(kLogFile)) PrintCutRecordLine();
     error = FileClose(kLogFile);
     if (error != 0) {
       PrintLine("***Error*** closing file: " + g.FileStr);

@@ -17,12 +17,6 @@ void SetCommandLine(const std::vector<std::string>& arguments);
 // next BUILDFILESTR starts a new run's series.
 void ResetFileNameBuilder();
 
-// How READINIFILE opens the INI file as number 1; replaceable so that tests
-// can put in an entry whose line read or close fails. nullptr restores the
-// disk file.
-using IniFileOpener = int32_t (*)(const std::string& name);
-void SetIniFileOpener(IniFileOpener opener);
-
 int8_t GETINIFILENAME(const std::string& header, const std::string& fallback);
 bool CLEANINISTR(const std::string& line, std::string& key, std::string& value);
 int8_t READINIFILE();

@@ -1,10 +1,12 @@
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
 #include "console/error.h"
 #include "receiver/zendrel_Functions.h"
 #include "receiver/zendrel_Globals.h"
-#include "tests/fakes/fake_file_lookup.h"
+#include "files/file_lookup.h"
+#include "tests/fakes/fake_disk.h"
 #include "tests/receiver/receiver_fixture.h"
 
 namespace {
@@ -39,7 +41,12 @@ TEST(CleanIniLineTest, SplitsUsableLinesAndRefusesTheRest) {
       {"  portstr  =  COM1:9600 ; comment", true, "PORTSTR", "COM1:9600"},
       {"a=b=c", true, "A", "b=c"},
       {"KEY=\"quoted value\"", true, "KEY", "\"quoted value\""},
-      {"key\t=\tvalue", true, "KEY\t", "\tvalue"},  // only spaces are trimmed
+      // A TAB at either end of key or value is a blank there; inside, it stays.
+      {"key\t=\tvalue", true, "KEY", "value"},
+      {"\tkey = \t value \t ", true, "KEY", "value"},
+      {"my\tkey=a\tb", true, "MY\tKEY", "a\tb"},
+      {"\t=value", false, "", ""},
+      {"key=\t", false, "", ""},
       {" x = \xb0" "C ", true, "X", "\xb0" "C"},
       // A left-out character before the '=' does not move the cut.
       {"'PORTSTR'=COM1:", true, "'PORTSTR'", "COM1:"},
@@ -152,46 +159,56 @@ TEST_F(ReceiverTest, MissingPortStringEndsWith57AndShowsNoStatus) {
   EXPECT_EQ("", Globals.StatusStr);
 }
 
-namespace {
-// How the INI entry that the next open installs is to fail.
-int g_ini_at_end = 1;
-
-int32_t OpenFailingIni(const std::string&) {
-  auto entry = std::make_unique<FailingEntry>(FileKind::Disk);
-  entry->at_end = g_ini_at_end;
-  entry->line_error = 3;
-  entry->close_error = 3;
-  return InstallFileEntry(1, std::move(entry));
-}
-}  // namespace
-
 TEST_F(ReceiverTest, IniFileFailuresEndWith54To56) {
-  std::string ini = WriteIni("PORTSTR=COM1:\n");
-  {
-    FakeFileLookup lookup;  // the name counts as a file but cannot be opened
-    SetCommandLine(std::vector<std::string>{"Zendrel", Path("gone.ini")});
-    lookup.names.insert(Path("gone.ini"));
-    EXPECT_EQ(54, READINIFILE());
-    EXPECT_EQ(Lines({"*** FATAL ERROR ****: opening: " + Path("gone.ini"),
-                     "Error code returned was: 2", "***ERROR*** exit, ExitCode: 54"}),
+  struct Case {
+    FakeDisk::Op op;
+    int error;
+    int code;
+    const char* first_line;
+  } cases[] = {
+      {FakeDisk::Op::Open, EACCES, 54, "*** FATAL ERROR ****: opening: "},
+      // A read that fails is no end of the file: settings read in part
+      // would start a run without its log or with the wrong port.
+      {FakeDisk::Op::Read, EIO, 55, "*** FATAL ERROR **** reading: "},
+      {FakeDisk::Op::Close, EIO, 56, "*** FATAL ERROR **** closing: "},
+  };
+  for (const Case& c : cases) {
+    FakeDisk disk;
+    const std::string ini = NativePath("cfg/test.ini");
+    disk.Put(ini, "PORTSTR=COM1:\n");
+    SetCommandLine(std::vector<std::string>{"Zendrel", ini});
+    disk.FailNth(c.op, 1, c.error);
+    Globals.ExitCode = 0;
+    EXPECT_EQ(c.code, READINIFILE());
+    EXPECT_EQ(c.code, Globals.ExitCode);
+    EXPECT_EQ(Lines({c.first_line + ini, "Error code returned was: " +
+                                             std::to_string(c.code == 54 ? 2 : 3),
+                     "***ERROR*** exit, ExitCode: " + std::to_string(c.code)}),
               Console());
+    CloseAllFiles();
+    EXPECT_EQ(0u, disk.OpenHandles());
   }
+}
+
+TEST_F(ReceiverTest, IniFileIsReadThroughTheDisk) {
+  FakeDisk disk;
+  const std::string ini = NativePath("cfg/test.ini");
+  disk.Put(ini, "PORTSTR=COM7:\r\nFILESTR=run.txt\x1a" "EOL=1\n");
   SetCommandLine(std::vector<std::string>{"Zendrel", ini});
-  SetIniFileOpener(&OpenFailingIni);
-  g_ini_at_end = 0;
-  Globals.ExitCode = 0;
-  EXPECT_EQ(55, READINIFILE());
-  EXPECT_EQ(Lines({"*** FATAL ERROR **** reading: " + ini, "Error code returned was: 3",
-                   "***ERROR*** exit, ExitCode: 55"}),
-            Console());
-  CloseAllFiles();
-  g_ini_at_end = 1;
-  Globals.ExitCode = 0;
-  EXPECT_EQ(56, READINIFILE());
-  EXPECT_EQ(56, Globals.ExitCode);
-  EXPECT_EQ(Lines({"*** FATAL ERROR **** closing: " + ini, "Error code returned was: 3",
-                   "***ERROR*** exit, ExitCode: 56"}),
-            Console());
+  ASSERT_EQ(0, READINIFILE());
+  EXPECT_EQ("COM7:", Globals.PortStr);
+  EXPECT_EQ("run.txt", Globals.FileStr);
+  EXPECT_EQ("\r\n", Globals.Eol) << "byte 26 ends the file";
+  EXPECT_EQ(0u, disk.OpenHandles());
+}
+
+// Columns aligned with TABs, as hand-written INI files often are.
+TEST_F(ReceiverTest, TabsAroundTheEqualsSignAreBlanks) {
+  LoadIni("PORTSTR\t= \"COM3:9600\"\t; port\nFILESTR\t=\trun.txt\t\n\tEXITKEY\t=\tctlx\n");
+  EXPECT_EQ("\"COM3:9600\"", Globals.PortStr);
+  EXPECT_EQ("run.txt", Globals.FileStr);
+  EXPECT_EQ(1, Globals.LogToFile);
+  EXPECT_EQ(24, Globals.ExitKey);
 }
 
 TEST_F(ReceiverTest, SampleIniIsAValidSetting) {

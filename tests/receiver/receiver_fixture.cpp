@@ -46,7 +46,6 @@ void ReceiverTest::SetUp() {
   ResetKeyState();
   Globals = GlobalsRecord();
   ResetFileNameBuilder();
-  SetIniFileOpener(nullptr);
   SetCommandLine(std::vector<std::string>{"Zendrel"});
   clock.Install();
   // A run that a faulty loop would never end is stopped by the device.
@@ -69,7 +68,6 @@ void ReceiverTest::SetUp() {
 void ReceiverTest::TearDown() {
   CloseAllFiles();
   ResetKeyState();
-  SetIniFileOpener(nullptr);
   SetClock(nullptr);
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);

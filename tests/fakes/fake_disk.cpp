@@ -1,0 +1,193 @@
+#include "tests/fakes/fake_disk.h"
+
+#include <algorithm>
+
+class FakeDisk::Handle : public DiskHandle {
+ public:
+  Handle(FakeDisk* disk, std::string name) : disk_(disk), name_(std::move(name)) {}
+  ~Handle() override {
+    if (open_) Close();
+  }
+
+  int Read(char* data, size_t size, size_t* got) override {
+    *got = 0;
+    std::lock_guard<std::mutex> guard(disk_->lock_);
+    Fault fault;
+    if (disk_->TakeFault(Op::Read, &fault)) return fault.error;
+    if (!open_) return EBADF;
+    const std::string& file = disk_->files_[name_];
+    if (at_ >= file.size()) return 0;
+    *got = std::min(size, file.size() - at_);
+    file.copy(data, *got, at_);
+    at_ += *got;
+    return 0;
+  }
+
+  int Write(const char* data, size_t size, size_t* written) override {
+    *written = 0;
+    std::lock_guard<std::mutex> guard(disk_->lock_);
+    Fault fault;
+    bool faulty = disk_->TakeFault(Op::Write, &fault);
+    if (!open_) return EBADF;
+    std::string& file = disk_->files_[name_];
+    size_t take = faulty ? std::min(size, fault.taken) : size;
+    int error = faulty ? fault.error : 0;
+    // Room left on the disk and in the file decides how much goes in.
+    size_t room_disk = disk_->capacity_ - std::min(disk_->capacity_, disk_->UsedBytes());
+    size_t room_file = disk_->file_limit_ - std::min(disk_->file_limit_, file.size());
+    if (take > room_disk) {
+      take = room_disk;
+      if (take == 0 && error == 0) error = ENOSPC;
+    }
+    if (take > room_file) {
+      take = room_file;
+      if (take == 0 && error == 0) error = EFBIG;
+    }
+    file.append(data, take);
+    *written = take;
+    return error;
+  }
+
+  int Flush() override { return Simple(Op::Flush); }
+
+  int Size(int64_t* size) override {
+    std::lock_guard<std::mutex> guard(disk_->lock_);
+    Fault fault;
+    if (disk_->TakeFault(Op::Size, &fault)) return fault.error;
+    if (!open_) return EBADF;
+    *size = static_cast<int64_t>(disk_->files_[name_].size());
+    return 0;
+  }
+
+  int Truncate(int64_t length) override {
+    std::lock_guard<std::mutex> guard(disk_->lock_);
+    Fault fault;
+    if (disk_->TakeFault(Op::Truncate, &fault)) return fault.error;
+    if (!open_) return EBADF;
+    std::string& file = disk_->files_[name_];
+    if (length < 0 || static_cast<size_t>(length) > file.size()) return EINVAL;
+    file.resize(static_cast<size_t>(length));
+    return 0;
+  }
+
+  int Close() override {
+    std::lock_guard<std::mutex> guard(disk_->lock_);
+    Fault fault;
+    bool faulty = disk_->TakeFault(Op::Close, &fault);
+    if (!open_) return EBADF;
+    open_ = false;
+    --disk_->open_handles_;
+    return faulty ? fault.error : 0;
+  }
+
+ private:
+  int Simple(Op op) {
+    std::lock_guard<std::mutex> guard(disk_->lock_);
+    Fault fault;
+    if (disk_->TakeFault(op, &fault)) return fault.error;
+    return open_ ? 0 : EBADF;
+  }
+
+  FakeDisk* disk_;
+  std::string name_;
+  size_t at_ = 0;
+  bool open_ = true;
+};
+
+FakeDisk::FakeDisk() {
+  SetDisk(this);
+  SetFileLookup(this);
+}
+
+FakeDisk::~FakeDisk() {
+  if (CurrentDisk() == this) SetDisk(nullptr);
+  if (CurrentFileLookup() == this) SetFileLookup(nullptr);
+}
+
+void FakeDisk::FailNth(Op op, unsigned n, int error, size_t taken) {
+  std::lock_guard<std::mutex> guard(lock_);
+  faults_.push_back({op, Fault{calls_[static_cast<int>(op)] + n, error, taken}});
+}
+
+void FakeDisk::ShortWrite(unsigned n, size_t bytes) {
+  std::lock_guard<std::mutex> guard(lock_);
+  faults_.push_back({Op::Write, Fault{calls_[static_cast<int>(Op::Write)] + n, 0, bytes}});
+}
+
+unsigned FakeDisk::Calls(Op op) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return calls_[static_cast<int>(op)];
+}
+
+void FakeDisk::SetCapacity(size_t bytes) {
+  std::lock_guard<std::mutex> guard(lock_);
+  capacity_ = bytes;
+}
+
+void FakeDisk::SetFileSizeLimit(size_t bytes) {
+  std::lock_guard<std::mutex> guard(lock_);
+  file_limit_ = bytes;
+}
+
+void FakeDisk::Put(const std::string& name, const std::string& bytes) {
+  std::lock_guard<std::mutex> guard(lock_);
+  files_[name] = bytes;
+}
+
+std::string FakeDisk::Content(const std::string& name) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  auto found = files_.find(name);
+  return found == files_.end() ? std::string() : found->second;
+}
+
+bool FakeDisk::Has(const std::string& name) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return files_.count(name) != 0;
+}
+
+void FakeDisk::Remove(const std::string& name) {
+  std::lock_guard<std::mutex> guard(lock_);
+  files_.erase(name);
+}
+
+size_t FakeDisk::OpenHandles() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return open_handles_;
+}
+
+int FakeDisk::Open(const std::string& name, DiskMode mode, std::unique_ptr<DiskHandle>* handle) {
+  std::lock_guard<std::mutex> guard(lock_);
+  Fault fault;
+  if (TakeFault(Op::Open, &fault)) return fault.error;
+  if (name.empty() || name.back() == '/' || name.back() == '\\') return EISDIR;
+  if (files_.count(name) == 0) {
+    if (mode == DiskMode::Read) return ENOENT;
+    files_[name];
+  }
+  ++open_handles_;
+  *handle = std::make_unique<Handle>(this, name);
+  return 0;
+}
+
+bool FakeDisk::IsOrdinaryFile(const std::string& name) {
+  std::lock_guard<std::mutex> guard(lock_);
+  return files_.count(name) != 0;
+}
+
+bool FakeDisk::TakeFault(Op op, Fault* fault) {
+  unsigned call = ++calls_[static_cast<int>(op)];
+  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    if (it->first == op && it->second.at == call) {
+      *fault = it->second;
+      faults_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+size_t FakeDisk::UsedBytes() const {
+  size_t used = 0;
+  for (const auto& file : files_) used += file.second.size();
+  return used;
+}
