@@ -1,4 +1,5 @@
 #include "tests/fakes/fake_file_lookup.h"
+#include "console/error.h"
 #include "files/file_lookup.h"
 #include "temp_folder.h"
 
@@ -24,6 +25,18 @@ TEST(FileLookupInjection, AsksTheInstalledLookupWithNativeSeparators) {
     EXPECT_EQ(fake.asked.size(), 3u);
   }
   EXPECT_EQ(CurrentFileLookup(), SystemFileLookup());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileLookupTest, ANameWithANulByteIsNoFile) {
+  Write("a.txt", "x");
+  SetErrorNumber(0);
+  EXPECT_FALSE(FileExists(Path("a.txt") + std::string(1, '\0') + "/b/c.txt"));
+  EXPECT_EQ(ErrorNumber(), 2);
+  EXPECT_TRUE(FileExists(Path("a.txt")));
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -7,6 +9,7 @@
 #include "console/error.h"
 #include "console/runtime.h"
 #include "tests/fakes/fake_console_output.h"
+#include "tests/fakes/fake_disk.h"
 #include "files/file_table.h"
 #include "temp_folder.h"
 
@@ -223,6 +226,163 @@ TEST_F(FileTableTest, ExitProcessingWritesOutBufferedRecords) {
       },
       ::testing::ExitedWithCode(61), "");
   EXPECT_EQ(Read("log.txt"), "last record\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The file table over the in-memory disk: whatever the disk does to a
+// record, the file afterwards ends where a whole record ends.
+class DiskFaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CloseAllFiles();
+    disk.Put("log.txt", kEarlier);
+    ASSERT_EQ(OpenDiskFile("log.txt", FileMode::Append, 3), 0);
+  }
+  void TearDown() override { CloseAllFiles(); }
+
+  // A record as the receiver writes it: one print, then a flush. Returns the
+  // first error number, as the receiver reports it.
+  static int32_t Record(const std::string& text) {
+    int32_t printed = FilePrint(3, text, false);
+    int32_t flushed = FileStream(3).Flush();
+    return printed != 0 ? printed : flushed;
+  }
+
+  const std::string kEarlier = "earlier record\r\n";
+  FakeDisk disk;
+};
+
+TEST_F(DiskFaultTest, AFailedRecordLeavesNothingOfItself) {
+  const std::string shortRecord = "2013-10-08\t14:03:22\t21.5\r\n";
+  const std::string longRecord = std::string(3 * kDiskBufferSize, 'x') + "\r\n";
+  struct Case {
+    const char* what;
+    std::string record;
+    std::function<void(FakeDisk&)> fault;
+  } cases[] = {
+      {"write fails at once", shortRecord,
+       [](FakeDisk& d) { d.FailNth(FakeDisk::Op::Write, 1, ENOSPC); }},
+      {"write takes a part, then fails", shortRecord,
+       [](FakeDisk& d) { d.FailNth(FakeDisk::Op::Write, 1, EFBIG, 7); }},
+      {"short write, then the rest fails", shortRecord,
+       [](FakeDisk& d) {
+         d.ShortWrite(1, 5);
+         d.FailNth(FakeDisk::Op::Write, 2, EIO, 3);
+       }},
+      {"flush fails after the write", shortRecord,
+       [](FakeDisk& d) { d.FailNth(FakeDisk::Op::Flush, 1, EIO); }},
+      {"disk full", shortRecord,
+       [this](FakeDisk& d) { d.SetCapacity(kEarlier.size() + 10); }},
+      {"file-size limit", shortRecord,
+       [this](FakeDisk& d) { d.SetFileSizeLimit(kEarlier.size() + 10); }},
+      {"long record, its second write fails", longRecord,
+       [](FakeDisk& d) {
+         d.ShortWrite(1, kDiskBufferSize + 100);
+         d.FailNth(FakeDisk::Op::Write, 2, ENOSPC, 100);
+       }},
+      {"long record on a full disk", longRecord,
+       [this](FakeDisk& d) { d.SetCapacity(kEarlier.size() + kDiskBufferSize + 5); }},
+  };
+  for (const Case& c : cases) {
+    CloseAllFiles();
+    disk.Put("log.txt", kEarlier);
+    disk.SetCapacity(SIZE_MAX);
+    disk.SetFileSizeLimit(SIZE_MAX);
+    ASSERT_EQ(OpenDiskFile("log.txt", FileMode::Append, 3), 0);
+    c.fault(disk);
+    EXPECT_EQ(Record(c.record), 3) << c.what;
+    // Compared by size first: a long record would fill the screen.
+    EXPECT_EQ(disk.Content("log.txt").size(), kEarlier.size()) << c.what;
+    EXPECT_EQ(disk.Content("log.txt").substr(0, 100), kEarlier) << c.what;
+    EXPECT_FALSE(FileCutBackFailed(3)) << c.what;
+    // The entry stays open, and once the disk takes bytes again the next
+    // record follows the earlier ones directly.
+    disk.SetCapacity(SIZE_MAX);
+    disk.SetFileSizeLimit(SIZE_MAX);
+    EXPECT_EQ(Record("next\r\n"), 0) << c.what;
+    EXPECT_EQ(FileClose(3), 0) << c.what;
+    EXPECT_EQ(disk.Content("log.txt"), kEarlier + "next\r\n") << c.what;
+  }
+}
+
+TEST_F(DiskFaultTest, AShortWriteIsFinishedNotFailed) {
+  disk.ShortWrite(1, 3);
+  disk.ShortWrite(2, 1);
+  EXPECT_EQ(Record("21.5\r\n"), 0);
+  EXPECT_EQ(disk.Content("log.txt"), kEarlier + "21.5\r\n");
+  EXPECT_EQ(disk.Calls(FakeDisk::Op::Write), 3u);
+}
+
+TEST_F(DiskFaultTest, ACutBackThatFailsIsReported) {
+  for (FakeDisk::Op cut : {FakeDisk::Op::Truncate, FakeDisk::Op::Size}) {
+    disk.FailNth(FakeDisk::Op::Write, 1, ENOSPC, 4);
+    disk.FailNth(cut, 1, EIO);
+    EXPECT_EQ(Record("21.5\r\n"), 3);
+    EXPECT_TRUE(FileCutBackFailed(3));
+    EXPECT_EQ(disk.Content("log.txt"), kEarlier + "21.5");
+    // The next failure that leaves nothing behind clears the report.
+    disk.FailNth(FakeDisk::Op::Write, 1, ENOSPC);
+    EXPECT_EQ(Record("x\r\n"), 3);
+    EXPECT_FALSE(FileCutBackFailed(3));
+    disk.Put("log.txt", kEarlier);
+  }
+  EXPECT_FALSE(FileCutBackFailed(4));
+}
+
+TEST_F(DiskFaultTest, RecordsReachTheDiskOneWriteEach) {
+  // The 8192-byte buffer: nothing reaches the disk before the flush, and a
+  // flush is one write however many prints it holds.
+  EXPECT_EQ(FilePrint(3, "a", false), 0);
+  EXPECT_EQ(FilePrint(3, "b", true), 0);
+  EXPECT_EQ(disk.Calls(FakeDisk::Op::Write), 0u);
+  EXPECT_EQ(FileStream(3).Flush(), 0);
+  EXPECT_EQ(disk.Calls(FakeDisk::Op::Write), 1u);
+  EXPECT_EQ(disk.Content("log.txt"), kEarlier + "ab\r\n");
+  EXPECT_EQ(FileStream(3).Flush(), 0);
+  EXPECT_EQ(disk.Calls(FakeDisk::Op::Write), 1u) << "an empty buffer writes nothing";
+  // Buffered bytes are written out by the close.
+  EXPECT_EQ(FilePrint(3, "c", false), 0);
+  EXPECT_EQ(FileClose(3), 0);
+  EXPECT_EQ(disk.Content("log.txt"), kEarlier + "ab\r\nc");
+  EXPECT_EQ(disk.OpenHandles(), 0u);
+}
+
+TEST_F(DiskFaultTest, AFailedCloseIsReportedAndTheSecondFreesTheNumber) {
+  EXPECT_EQ(FilePrint(3, "last", false), 0);
+  disk.FailNth(FakeDisk::Op::Close, 1, EIO);
+  EXPECT_EQ(FileClose(3), 3);
+  EXPECT_TRUE(FileIsOpen(3));
+  EXPECT_EQ(disk.OpenHandles(), 0u) << "the file is released all the same";
+  EXPECT_EQ(FilePrint(3, "more", false), 3);
+  EXPECT_EQ(FileClose(3), 0);
+  EXPECT_FALSE(FileIsOpen(3));
+  EXPECT_EQ(disk.Content("log.txt"), kEarlier + "last");
+}
+
+TEST_F(DiskFaultTest, AFailedReadIsReportedNotTakenAsTheEnd) {
+  disk.Put("in.ini", "a=1\nb=2\n");
+  disk.FailNth(FakeDisk::Op::Read, 1, EIO);
+  ASSERT_EQ(OpenDiskFile("in.ini", FileMode::Input, 1), 0);
+  EXPECT_EQ(FileAtEnd(1), 0);
+  std::string line = "stale";
+  EXPECT_EQ(FileLineInput(1, line), 3);
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(FileClose(1), 0);
+}
+
+TEST_F(FileTableTest, ANameWithANulByteIsRefused) {
+  Write("a.txt", "kept");
+  const std::string name = Path("a.txt") + std::string(1, '\0') + "/b/c.txt";
+  for (FileMode mode : {FileMode::Append, FileMode::Input}) {
+    SetErrorNumber(0);
+    EXPECT_EQ(OpenDiskFile(name, mode, 3), 2);
+    EXPECT_EQ(ErrorNumber(), 2);
+    EXPECT_FALSE(FileIsOpen(3));
+  }
+  EXPECT_EQ(Read("a.txt"), "kept");
 }
 
 }  // namespace
