@@ -4,6 +4,31 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "console/seam.h"
+
+namespace {
+
+class LibraryClassification : public CharClassification {
+ public:
+  int Upper(unsigned char c) override { return std::toupper(c); }
+  int Lower(unsigned char c) override { return std::tolower(c); }
+};
+
+Seam<CharClassification> g_classification(&SystemCharClassification);
+
+}  // namespace
+
+CharClassification* SystemCharClassification() {
+  static LibraryClassification* classification = new LibraryClassification;
+  return classification;
+}
+
+CharClassification* CurrentCharClassification() { return g_classification.Current(); }
+
+void SetCharClassification(CharClassification* classification) {
+  g_classification.Install(classification);
+}
+
 std::string TrimSpaces(const std::string& text) {
   size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return std::string();
@@ -23,11 +48,12 @@ std::string TrimBlanks(const std::string& text) {
 // alone), and the INI keys and words must match whatever the locale.
 std::string UpperCased(const std::string& text) {
   std::string out(text);
+  CharClassification* classification = CurrentCharClassification();
   for (char& c : out) {
     if (c >= 'a' && c <= 'z') {
       c = static_cast<char>(c - 'a' + 'A');
     } else if (!(c >= 'A' && c <= 'Z')) {
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      c = static_cast<char>(classification->Upper(static_cast<unsigned char>(c)));
     }
   }
   return out;
@@ -35,11 +61,12 @@ std::string UpperCased(const std::string& text) {
 
 std::string LowerCased(const std::string& text) {
   std::string out(text);
+  CharClassification* classification = CurrentCharClassification();
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') {
       c = static_cast<char>(c - 'A' + 'a');
     } else if (!(c >= 'a' && c <= 'z')) {
-      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      c = static_cast<char>(classification->Lower(static_cast<unsigned char>(c)));
     }
   }
   return out;

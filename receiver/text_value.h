@@ -9,9 +9,23 @@
 std::string TrimSpaces(const std::string& text);
 // Removes spaces and TABs at both ends.
 std::string TrimBlanks(const std::string& text);
-// Case folding by the user's character classification.
+// Case folding by the user's character classification, except for a to z
+// and A to Z, which always fold plainly.
 std::string UpperCased(const std::string& text);
 std::string LowerCased(const std::string& text);
+
+// The user's character classification (the C library's, by the locale that
+// start-up selects); tests install one of their own to fold as a locale
+// without plain ASCII pairs would. Thread-safe, never blocks.
+class CharClassification {
+ public:
+  virtual ~CharClassification() = default;
+  virtual int Upper(unsigned char c) = 0;
+  virtual int Lower(unsigned char c) = 0;
+};
+CharClassification* SystemCharClassification();
+CharClassification* CurrentCharClassification();
+void SetCharClassification(CharClassification* classification);  // nullptr: the system one
 
 // Leading spaces skipped; &H, &O, &B (and & followed by octal digits) read
 // integers; otherwise a floating-point number with D as the exponent letter

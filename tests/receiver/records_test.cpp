@@ -79,18 +79,33 @@ TEST_F(RecordTest, FailedWriteOrFlushEndsWith61) {
   struct Case {
     int32_t print_error;
     int32_t flush_error;
-  } cases[] = {{3, 0}, {0, 3}, {3, 1}};
+    int8_t apnd_time;
+  } cases[] = {{3, 0, 0}, {0, 3, 0}, {3, 1, 0}, {3, 0, 1}, {0, 3, 1}};
   for (const Case& c : cases) {
     CloseAllFiles();
     FailingEntry* log = FailingLog();
     log->print_error = c.print_error;
     log->flush_error = c.flush_error;
     Globals.ExitCode = 0;
+    Globals.ApndTime = c.apnd_time;
     std::string line = "21.5";
     EXPECT_EQ(61, PROCESSDATA(line));
     EXPECT_EQ(61, Globals.ExitCode);
+    // The date, time and line end put around it for the record are gone.
     EXPECT_EQ("21.5", line) << "the line keeps its content";
-    EXPECT_EQ(Lines({"21.5", "***Error*** writting file: full.txt", "Error reported was: 3"}),
+    EXPECT_EQ(Lines({c.apnd_time ? "2013-10-08  14:03:22    21.5" : "21.5",
+                     "***Error*** writting file: full.txt", "Error reported was: 3"}),
               Console());
   }
+}
+
+TEST_F(RecordTest, ALongLineIsRecordedWhole) {
+  OpenLog();
+  Globals.ApndTime = 1;
+  const std::string text(3 * kDiskBufferSize + 5, 'x');
+  std::string line = text;
+  EXPECT_EQ(0, PROCESSDATA(line));
+  EXPECT_EQ("", line);
+  EXPECT_EQ("2013-10-08  14:03:22    " + text + "\r\n", Console());
+  EXPECT_EQ("2013-10-08\t14:03:22\t" + text + "\r\n", ReadFile(Path("log.txt")));
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -43,35 +43,41 @@ TEST(NumericValueTest, HugeAndUndefinedValuesConvertSafely) {
 
 namespace {
 
-// Selects a Turkish character classification for one test, where the
-// system has one: there 'i' and 'I' are no plain case pair.
-class TurkishLocale {
+// Folds as a Turkish ISO-8859-9 locale does: 'i' goes to the dotted capital
+// (0xDD) and 'I' to the dotless small letter (0xFD), so a to z and A to Z
+// are no plain pairs there; other letters fold as usual there.
+class TurkishClassification : public CharClassification {
  public:
-  TurkishLocale() {
-    const char* current = std::setlocale(LC_CTYPE, nullptr);
-    previous_ = current != nullptr ? current : "C";
-    for (const char* name : {"tr_TR.ISO-8859-9", "tr_TR.UTF-8", "tr_TR.utf8", "tr_TR",
-                             "Turkish_Turkey.1254", "tr-TR"}) {
-      if (std::setlocale(LC_CTYPE, name) != nullptr) {
-        selected_ = true;
-        break;
-      }
-    }
+  TurkishClassification() { SetCharClassification(this); }
+  ~TurkishClassification() override { SetCharClassification(nullptr); }
+  int Upper(unsigned char c) override {
+    if (c == 'i') return 0xDD;
+    if (c == 0xE7) return 0xC7;  // c cedilla
+    if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+    return c;
   }
-  ~TurkishLocale() { std::setlocale(LC_CTYPE, previous_.c_str()); }
-  bool selected() const { return selected_; }
-
- private:
-  std::string previous_;
-  bool selected_ = false;
+  int Lower(unsigned char c) override {
+    if (c == 'I') return 0xFD;
+    if (c == 0xC7) return 0xE7;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 'a';
+    return c;
+  }
 };
 
 }  // namespace
 
-TEST(CaseFoldingTest, AsciiLettersFoldPlainlyInEveryLocale) {
-  TurkishLocale turkish;
-  if (!turkish.selected()) GTEST_SKIP() << "no Turkish locale on this system";
+TEST(CaseFoldingTest, AsciiLettersFoldPlainlyWhateverTheClassification) {
+  TurkishClassification turkish;
   EXPECT_EQ("FILESTR EXITKEY SWITCHHRS DELIMITER APNDTIME",
             UpperCased("filestr exitkey switchhrs delimiter apndtime"));
   EXPECT_EQ("ini zero ctlx", LowerCased("INI ZERO CTLX"));
+  // Every other byte is the classification's to fold.
+  EXPECT_EQ("\xC7", UpperCased("\xE7"));
+  EXPECT_EQ("\xE7", LowerCased("\xC7"));
+}
+
+TEST(CaseFoldingTest, TheSystemClassificationIsBackAfterATest) {
+  { TurkishClassification turkish; }
+  EXPECT_EQ(CurrentCharClassification(), SystemCharClassification());
+  EXPECT_EQ(std::string(1, static_cast<char>(std::toupper(0xE7))), UpperCased("\xE7"));
 }
