@@ -10,6 +10,8 @@
 #include "console/runtime.h"
 #include "tests/fakes/fake_console_output.h"
 #include "tests/fakes/fake_disk.h"
+#include "files/disk.h"
+#include "files/file_lookup.h"
 #include "files/file_table.h"
 #include "temp_folder.h"
 
@@ -383,6 +385,43 @@ TEST_F(FileTableTest, ANameWithANulByteIsRefused) {
     EXPECT_FALSE(FileIsOpen(3));
   }
   EXPECT_EQ(Read("a.txt"), "kept");
+}
+
+}  // namespace
+
+namespace {
+
+using SystemDiskTest = TempFolderTest;
+
+// The platform's own disk does what the file table's cut-back relies on:
+// a cut file is appended to at its new end.
+TEST_F(SystemDiskTest, AppendsCutsAndReadsBack) {
+  const std::string name = NativePath(Path("cut.txt"));
+  std::unique_ptr<DiskHandle> file;
+  ASSERT_EQ(SystemDisk()->Open(name, DiskMode::Append, &file), 0);
+  size_t written = 0;
+  EXPECT_EQ(file->Write("record\r\npart", 12, &written), 0);
+  EXPECT_EQ(written, 12u);
+  EXPECT_EQ(file->Flush(), 0);
+  int64_t size = 0;
+  EXPECT_EQ(file->Size(&size), 0);
+  EXPECT_EQ(size, 12);
+  EXPECT_EQ(file->Truncate(8), 0);
+  EXPECT_EQ(file->Write("next\r\n", 6, &written), 0);
+  EXPECT_EQ(file->Close(), 0);
+  EXPECT_NE(file->Write("x", 1, &written), 0) << "a closed handle refuses";
+  EXPECT_EQ(Read("cut.txt"), "record\r\nnext\r\n");
+
+  ASSERT_EQ(SystemDisk()->Open(name, DiskMode::Read, &file), 0);
+  char buffer[64];
+  size_t got = 0;
+  EXPECT_EQ(file->Read(buffer, sizeof buffer, &got), 0);
+  EXPECT_EQ(std::string(buffer, got), "record\r\nnext\r\n");
+  EXPECT_EQ(file->Read(buffer, sizeof buffer, &got), 0);
+  EXPECT_EQ(got, 0u);
+  std::unique_ptr<DiskHandle> missing;
+  EXPECT_NE(SystemDisk()->Open(NativePath(Path("none.txt")), DiskMode::Read, &missing), 0);
+  EXPECT_NE(SystemDisk()->Open(NativePath(folder_.string()), DiskMode::Read, &missing), 0);
 }
 
 }  // namespace
