@@ -187,3 +187,18 @@ TEST_F(DiskFaultSwitchTest, AFailedSwitchLeavesTheOldLogWhole) {
     EXPECT_EQ(0u, disk.OpenHandles());
   }
 }
+
+TEST_F(DiskFaultRunTest, ALogNameWithANulByteIsRefusedWith59) {
+  const std::string name = std::string("a.txt") + '\0' + "/b/c.txt";
+  const std::string ini = "PORTSTR=" + kPort + "\nFILESTR=" + name + "\n";
+  disk.Put(NativePath("run.ini"), ini);
+  std::string program = "Zendrel";
+  std::string ini_name = "run.ini";
+  char* argv[] = {&program[0], &ini_name[0], nullptr};
+  EXPECT_EQ(59, ZendrelRun(2, argv, false));
+  EXPECT_EQ(Lines({"***Error*** opening file: " + name, "Error reported was: 2",
+                   "***ERROR*** exit, ExitCode: 59"}),
+            Console());
+  EXPECT_FALSE(disk.Has("a.txt"));
+  EXPECT_FALSE(FileIsOpen(2));
+}
