@@ -7,7 +7,6 @@ import fcntl
 import os
 import re
 import resource
-import signal
 import subprocess
 import termios
 import unittest
@@ -21,13 +20,12 @@ RECORD = b"00042 21.5\r\n"
 
 def limited_child():
     """The child's own session on the terminal, and the file-size limit.
-    SIGXFSZ is ignored here as well, so that the write past the limit fails
-    with EFBIG instead of killing the child, whether or not the receiver
-    ignores the signal itself."""
+    SIGXFSZ keeps its default action (subprocess restores it), as after
+    `ulimit -f` in a shell: the receiver must ignore it itself, so that the
+    write past the limit fails with EFBIG instead of killing it."""
     os.setsid()
     fcntl.ioctl(0, termios.TIOCSCTTY, 0)
     resource.setrlimit(resource.RLIMIT_FSIZE, (LIMIT, LIMIT))
-    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
 
 
 class LimitedRun(Run):
