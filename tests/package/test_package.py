@@ -101,6 +101,7 @@ class DebianPackage(unittest.TestCase):
 
     def test_manual_pages_render_and_lint_clean(self):
         pages = (("Zendrel.1.gz", "ZENDREL(1)"), ("Pellumar.1.gz", "PELLUMAR(1)"),
+                 ("ZendrelChart.1.gz", "ZENDRELCHART(1)"),
                  ("zendrel-instrument-sim.1.gz", "ZENDREL-INSTRUMENT-SIM(1)"))
         for page, title in pages:
             path = self.root / "usr/share/man/man1" / page
