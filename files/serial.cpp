@@ -102,8 +102,8 @@ int32_t Configure(SerialDevice& device, const SerialConfig& c) {
 
 class SerialPort : public OpenFile {
  public:
-  SerialPort(std::unique_ptr<SerialDevice> device, uint32_t port_number, SerialConfig config)
-      : device_(std::move(device)), port_number_(port_number), config_(std::move(config)) {}
+  SerialPort(std::unique_ptr<SerialDevice> device, SerialConfig config)
+      : device_(std::move(device)), config_(std::move(config)) {}
   ~SerialPort() override { Release(); }
 
   FileKind Kind() const override { return FileKind::Serial; }
@@ -151,8 +151,6 @@ class SerialPort : public OpenFile {
     return 0;
   }
 
-  uint32_t PortNumber() const { return port_number_; }
-
  private:
   void Release() {
     if (device_) {
@@ -162,7 +160,6 @@ class SerialPort : public OpenFile {
   }
 
   std::unique_ptr<SerialDevice> device_;
-  uint32_t port_number_;
   SerialConfig config_;
 };
 
@@ -197,7 +194,6 @@ int32_t OpenSerialFile(int number, const std::string& port_spec) {
   if (config.IrValue != 0) return SetErrorNumber(kIllegalFunctionCall);
 
   const std::string path = DevicePath(config);
-  const uint32_t port_number = config.PortNumber == 0 ? 1 : config.PortNumber;
   std::unique_ptr<SerialDevice> device = CurrentSerialPlatform()->Open(path, config);
   if (!device) return SetErrorNumber(kFileNotFound);
 
@@ -210,8 +206,14 @@ int32_t OpenSerialFile(int number, const std::string& port_spec) {
     return SetErrorNumber(error);
   }
 
-  auto entry = std::make_unique<SerialPort>(std::move(device), port_number, std::move(config));
+  auto entry = std::make_unique<SerialPort>(std::move(device), std::move(config));
   // The number was checked free above; a refusal here drops the entry, whose
   // destructor releases the device.
   return SetErrorNumber(InstallFileEntry(number, std::move(entry)));
+}
+
+bool SerialPortPresent(const std::string& port_spec) {
+  SerialConfig config;
+  if (ParsePortSpec(port_spec, &config) != 0 || config.IrValue != 0) return false;
+  return CurrentSerialPlatform()->Present(DevicePath(config), config);
 }

@@ -58,7 +58,9 @@ constexpr uint32_t MS_DSR_ON = 0x20;
 constexpr uint32_t MS_RING_ON = 0x40;
 constexpr uint32_t MS_RLSD_ON = 0x80;
 
-// One open device. Every call returns false on failure.
+// One open device, used from one thread. Every call returns false on
+// failure; only Read and Write may block (Read as its time-outs allow,
+// Write while flow control holds the output back).
 class SerialDevice {
  public:
   virtual ~SerialDevice() = default;
@@ -71,10 +73,14 @@ class SerialDevice {
   virtual bool RaiseDtr() = 0;  // EscapeCommFunction(SETDTR)
   virtual bool GetModemStatus(uint32_t* bits) = 0;
   // Bytes waiting in the input queue; clears the device's error flags.
+  // Never waits; fails once the device is gone (an adapter removed), after
+  // the bytes that were already received.
   virtual bool ClearError(uint32_t* bytes_waiting) = 0;
   virtual bool Read(char* buffer, uint32_t count, uint32_t* got) = 0;
   virtual bool Write(const char* buffer, uint32_t count, uint32_t* written) = 0;
-  virtual void Close() = 0;  // CloseHandle; its result is not looked at
+  // CloseHandle; its result is not looked at. Releases the device at once,
+  // so that a replugged adapter can be given its old name.
+  virtual void Close() = 0;
 };
 
 class SerialPlatform {
@@ -83,8 +89,13 @@ class SerialPlatform {
   // CreateFileA: path is the Windows device path ("COM3", "\\.\COM12");
   // config lets a platform choose its own device (POSIX: /dev/ttyS<n-1>, or
   // the device name itself when it is an absolute path). nullptr on failure.
+  // Never waits for a modem line.
   virtual std::unique_ptr<SerialDevice> Open(const std::string& path,
                                              const SerialConfig& config) = 0;
+  // Whether the device that Open would open is there now (an unplugged USB
+  // adapter's node is gone). Never blocks and opens nothing; a platform that
+  // can tell only by opening answers true.
+  virtual bool Present(const std::string& path, const SerialConfig& config) = 0;
 };
 
 SerialPlatform* SystemSerialPlatform();

@@ -6,7 +6,16 @@
 // - the queue sizes are the kernel's own, so GetProperties reports none and
 //   Setup accepts whatever is asked;
 // - the time-outs are kept in the object and applied by Read itself, since
-//   VMIN/VTIME cannot express them.
+//   VMIN/VTIME cannot express them; they run on the clock of console/clock.h;
+// - parity checking (fParity): the Windows device checks parity and passes a
+//   byte with a parity error on as received, its error flags never looked
+//   at. With INPCK the kernel can only drop such a byte, mark it, or turn it
+//   into a NUL that the receiver then drops, so INPCK stays off and the byte
+//   is passed on as received, as on Windows;
+// - CTS output flow control and RTS handshake are one flag here (CRTSCTS,
+//   both directions). It is on only when both are asked for; CTS flow
+//   control alone (RS) keeps RTS off as RS asks, and RTS handshake alone
+//   (CS0) holds RTS on, so the input side is never throttled.
 // On a pseudo-terminal the modem lines cannot be read, so a port string for
 // one needs DS0 (and CD0).
 
@@ -14,10 +23,11 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <time.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -29,6 +39,7 @@
 #include <termios.h>
 #endif
 
+#include "console/clock.h"
 #include "files/serial_device.h"
 
 namespace {
@@ -65,11 +76,8 @@ bool SetTermiosSpeed(Termios* t, uint32_t speed) {
 constexpr uint32_t kMaxDword = 0xFFFFFFFFu;
 constexpr size_t kReceiveBufferSize = 4096;
 
-int64_t NowMilliseconds() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+// The read time-outs run on the program's clock, so tests can drive them.
+int64_t NowMilliseconds() { return static_cast<int64_t>(std::floor(SecondsTimer() * 1000.0)); }
 
 class PosixSerialDevice : public SerialDevice {
  public:
@@ -100,7 +108,7 @@ class PosixSerialDevice : public SerialDevice {
     LineState s;
     s.BaudRate = TermiosSpeed(t);
     s.fBinary = true;
-    s.fParity = (t.c_iflag & INPCK) != 0;
+    s.fParity = parity_check_ || (t.c_iflag & INPCK) != 0;
     s.fOutxCtsFlow = (t.c_cflag & CRTSCTS) != 0;
     s.fRtsControl = (t.c_cflag & CRTSCTS) != 0 ? 2 : 1;
     s.fDtrControl = 1;
@@ -160,7 +168,6 @@ class PosixSerialDevice : public SerialDevice {
         break;
       default: return false;
     }
-    if (s.fParity) t.c_iflag |= INPCK;
     switch (s.StopBits) {
       case 0: break;
       case 1:
@@ -172,20 +179,24 @@ class PosixSerialDevice : public SerialDevice {
       case 2: t.c_cflag |= CSTOPB; break;
       default: return false;
     }
-    if (s.fOutxCtsFlow || s.fRtsControl == 2) t.c_cflag |= CRTSCTS;
+    const bool handshake = s.fOutxCtsFlow && s.fRtsControl == 2;
+    if (handshake) t.c_cflag |= CRTSCTS;
     if (s.fOutX) t.c_iflag |= IXON;
     if (s.fInX) t.c_iflag |= IXOFF;
     if (!SetTermiosSpeed(&t, s.BaudRate)) return false;
     if (!WriteTermios(fd_, t)) return false;
     termios_ = t;
     have_termios_ = true;
+    parity_check_ = s.fParity;
 
-    // The modem lines: RTS off on request, DTR on when asked (it is raised
-    // after set-up anyway, so a disabled DTR is not pulsed low here). A
-    // pseudo-terminal has no modem lines; that is not a failure of the state.
+    // The modem lines: RTS off on request, on when enabled or when the
+    // handshake that asks for it cannot be had (CS0); DTR on when asked (it
+    // is raised after set-up anyway, so a disabled DTR is not pulsed low
+    // here). A pseudo-terminal has no modem lines; that is not a failure of
+    // the state.
     int rts = TIOCM_RTS;
     if (s.fRtsControl == 0) ioctl(fd_, TIOCMBIC, &rts);
-    if (s.fRtsControl == 1) ioctl(fd_, TIOCMBIS, &rts);
+    if (s.fRtsControl == 1 || (s.fRtsControl == 2 && !handshake)) ioctl(fd_, TIOCMBIS, &rts);
     if (s.fDtrControl == 1) RaiseDtr();
     return true;
   }
@@ -335,6 +346,8 @@ class PosixSerialDevice : public SerialDevice {
   CommTimeouts timeouts_;
   Termios termios_{};
   bool have_termios_ = false;
+  // What the line state last asked; the kernel's own check stays off.
+  bool parity_check_ = false;
   char buffer_[kReceiveBufferSize];
   size_t begin_ = 0;
   size_t end_ = 0;
@@ -350,13 +363,15 @@ std::string PosixDevicePath(const SerialConfig& config) {
   return "/dev/ttyS" + std::to_string(port - 1);
 }
 
+// A name with a NUL byte in it names no file; cut short at the NUL it
+// would name some other device than the one written.
+bool UsablePath(const std::string& path) { return path.find('\0') == std::string::npos; }
+
 class PosixSerialPlatform : public SerialPlatform {
  public:
   std::unique_ptr<SerialDevice> Open(const std::string&, const SerialConfig& config) override {
     const std::string path = PosixDevicePath(config);
-    // A name with a NUL byte in it names no file; cut short at the NUL it
-    // would open some other device than the one written.
-    if (path.find('\0') != std::string::npos) return nullptr;
+    if (!UsablePath(path)) return nullptr;
     // Non-blocking so that the open never waits for carrier detect.
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
@@ -373,6 +388,14 @@ class PosixSerialPlatform : public SerialPlatform {
       return nullptr;
     }
     return std::make_unique<PosixSerialDevice>(fd);
+  }
+
+  // The node of an unplugged adapter is gone (a /dev/serial/by-id link
+  // dangles); stat follows the link.
+  bool Present(const std::string&, const SerialConfig& config) override {
+    const std::string path = PosixDevicePath(config);
+    struct stat st;
+    return UsablePath(path) && stat(path.c_str(), &st) == 0;
   }
 };
 

@@ -175,6 +175,10 @@ class Win32SerialPlatform : public SerialPlatform {
     if (h == INVALID_HANDLE_VALUE) return nullptr;
     return std::make_unique<Win32SerialDevice>(h);
   }
+
+  // A COM port that is gone fails CreateFileA at once; there is no cheaper
+  // test of it than that.
+  bool Present(const std::string&, const SerialConfig&) override { return true; }
 };
 
 }  // namespace

@@ -149,6 +149,51 @@ std::string NumberedName(const FileNameBuilder& builder) {
   return builder.prefix + digits + builder.suffix;
 }
 
+// The port while the receive loop runs. A port whose status cannot be read
+// (a USB adapter unplugged) is lost: it is closed at once, so that the
+// kernel can give the adapter its old name when it comes back, and opened
+// again from the same port string at most once a second, only while its
+// device is there. The line being received when the port is lost is cut
+// off: it is shown on the console but never logged, so that no record
+// joins bytes from before the loss with bytes from after it.
+struct PortWatch {
+  bool lost = false;
+  double next_attempt = 0;  // SecondsTimer() reading
+};
+
+constexpr double kReopenInterval = 1.0;  // seconds
+
+PortWatch& Watch() {
+  static PortWatch watch;
+  return watch;
+}
+
+std::string AtTimeOnDate() { return " at " + TimeText() + " on " + DateText(); }
+
+void LosePort(PortWatch& watch, std::string& line) {
+  FileClose(kPort);
+  std::string text = "Port lost" + AtTimeOnDate() + ": " + Globals.PortStr + " (trying again every second";
+  if (!line.empty()) text += "; unfinished line not logged: \"" + line + "\"";
+  PrintLine(text + ")");
+  line.clear();
+  watch.lost = true;
+  watch.next_attempt = SecondsTimer() + kReopenInterval;
+}
+
+// One attempt when it is due. It takes no longer than the port string's own
+// line waits, so keys are answered while the port is gone.
+void TryToReopen(PortWatch& watch) {
+  if (SecondsTimer() < watch.next_attempt) return;
+  const GlobalsRecord& g = Globals;
+  if (SerialPortPresent(g.PortStr) && OpenSerialFile(kPort, g.PortStr) == 0) {
+    watch.lost = false;
+    PrintLine("Port back" + AtTimeOnDate() + ": " + g.PortStr);
+  }
+  // Counted from the end of the attempt: a long line wait still leaves the
+  // keys a whole second.
+  watch.next_attempt = SecondsTimer() + kReopenInterval;
+}
+
 // yyyy-mm-dd from the mm-dd-yyyy date text.
 void AppendRecordDate(std::string& out, const std::string& date) {
   if (date.size() < 10) {
@@ -457,8 +502,14 @@ int8_t COMMUNICATIONS() {
 
   std::string line;
   line.reserve(kLineReserve);
+  PortWatch& watch = Watch();
+  watch = PortWatch();
   while (g.ExitCode == 0) {
-    if (FileAtEnd(kPort) != 0) {
+    if (watch.lost) {
+      Pause(25);
+      TryToReopen(watch);
+    } else if (const int at_end = FileAtEnd(kPort); at_end != 0) {
+      if (at_end < 0) LosePort(watch, line);
       Pause(25);
     } else {
       char byte = 0;
@@ -506,7 +557,10 @@ int8_t CLOSECOMMUNICATIONS() {
   ErrorScope scope(kModule, "CLOSECOMMUNICATIONS");
   GlobalsRecord& g = Globals;
   const int32_t ending = g.ExitCode;
-  int32_t error = FileClose(kPort);
+  // A port lost in the receive loop was closed there; there is nothing
+  // left to close.
+  const bool closed_when_lost = Watch().lost && !FileIsOpen(kPort);
+  int32_t error = closed_when_lost ? 0 : FileClose(kPort);
   if (error != 0) {
     PrintLine("***Error*** closing file COM port");
     PrintLine("Error reported was: " + std::to_string(error));

@@ -1,7 +1,7 @@
 #pragma once
 // A serial device for tests: records every call, can be told to fail any one
-// of them, reports given queue sizes and modem bits, and serves received
-// bytes from a script.
+// of them, reports given queue sizes and modem bits, serves received bytes
+// from a script, and can be unplugged and plugged in again.
 
 #include <deque>
 #include <memory>
@@ -12,9 +12,10 @@
 #include "files/serial_device.h"
 
 struct FakeSerialState {
-  // Every call in order: "Open COM3", "GetProperties", "Setup 16384 16384",
-  // "GetTimeouts", "SetTimeouts", "GetState", "SetState", "RaiseDtr",
-  // "GetModemStatus", "ClearError", "Read 1", "Write 3", "Close".
+  // Every call in order: "Present COM3", "Open COM3", "GetProperties",
+  // "Setup 16384 16384", "GetTimeouts", "SetTimeouts", "GetState",
+  // "SetState", "RaiseDtr", "GetModemStatus", "ClearError", "Read 1",
+  // "Write 3", "Close".
   std::vector<std::string> calls;
   // Names of calls that fail ("Open", "GetProperties", "Setup", ...).
   std::set<std::string> failing;
@@ -26,19 +27,28 @@ struct FakeSerialState {
   std::deque<uint32_t> modem_script;
   std::deque<char> incoming;  // bytes the device has received
   std::string written;
-  uint32_t setup_rx = 0;
-  uint32_t setup_tx = 0;
-  std::string opened_path;
   int open_devices = 0;
+  // Unplugged: Present answers false and Open fails; the devices opened
+  // before fail every call but Close, as a removed adapter's do.
+  bool unplugged = false;
+  int plug_count = 0;  // devices remember the count they were opened at
 
   bool Fails(const std::string& call) const { return failing.count(call) != 0; }
   size_t Count(const std::string& call) const;
   void Receive(const std::string& bytes) { incoming.insert(incoming.end(), bytes.begin(), bytes.end()); }
+  // The bytes received before the removal are gone with the adapter.
+  void Unplug() {
+    unplugged = true;
+    ++plug_count;
+    incoming.clear();
+  }
+  void Plug() { unplugged = false; }
 };
 
 class FakeSerialDevice : public SerialDevice {
  public:
-  explicit FakeSerialDevice(std::shared_ptr<FakeSerialState> state) : s_(std::move(state)) {}
+  explicit FakeSerialDevice(std::shared_ptr<FakeSerialState> state)
+      : s_(std::move(state)), plug_count_(s_->plug_count) {}
   bool GetProperties(CommProperties* properties) override;
   bool Setup(uint32_t rx_queue, uint32_t tx_queue) override;
   bool GetTimeouts(CommTimeouts* timeouts) override;
@@ -53,7 +63,12 @@ class FakeSerialDevice : public SerialDevice {
   void Close() override;
 
  private:
+  // True when the call is to fail: named in failing, or the adapter that
+  // this device was opened on has been removed.
+  bool Failing(const std::string& call) const { return s_->Fails(call) || plug_count_ != s_->plug_count; }
+
   std::shared_ptr<FakeSerialState> s_;
+  int plug_count_;
 };
 
 // Installs itself as the serial platform; every open gives a device that
@@ -65,6 +80,7 @@ class FakeSerialPlatform : public SerialPlatform {
     if (CurrentSerialPlatform() == this) SetSerialPlatform(nullptr);
   }
   std::unique_ptr<SerialDevice> Open(const std::string& path, const SerialConfig& config) override;
+  bool Present(const std::string& path, const SerialConfig& config) override;
 
   std::shared_ptr<FakeSerialState> state;
 };

@@ -15,14 +15,6 @@ class RunTest : public ReceiverTest {
   std::string Ini(const std::string& more = "") {
     return "PORTSTR=" + kPort + "\nFILESTR=" + Path("log.txt") + "\n" + more;
   }
-  // During the n-th idle pause of the receive loop, do something.
-  void AtPause(unsigned n, std::function<void()> action) {
-    auto previous = clock.on_pause;
-    clock.on_pause = [=](unsigned pause) {
-      if (pause == n) action();
-      previous(pause);
-    };
-  }
   std::string Log() { return ReadFile(Path("log.txt")); }
 };
 
@@ -182,11 +174,17 @@ TEST_F(RunTest, FailedRecordBeforeEotKeeps61) {
   ASSERT_EQ(0, OpenSerialFile(2, kPort));
   auto log = std::make_unique<FailingEntry>(FileKind::Disk);
   log->print_error = 3;
+  FailingEntry* full = log.get();  // the table owns it until the close
   std::shared_ptr<std::string> printed = log->printed;
   ASSERT_EQ(0, InstallFileEntry(3, std::move(log)));
   serial.state->Receive("X\x04");
   EXPECT_EQ(61, COMMUNICATIONS());
+  EXPECT_EQ("", *printed);
+  // Room again for the closing line: it is still written, with the code
+  // of the failure.
+  full->print_error = 0;
   EXPECT_EQ(61, CLOSECOMMUNICATIONS());
+  EXPECT_EQ("Exit Code: 61" + kClosing, *printed);
   EXPECT_EQ(Lines({"X", "***Error*** writting file: full.txt", "Error reported was: 3",
                    "***ERROR*** exit, ExitCode: 61"}),
             Console());

@@ -48,10 +48,13 @@ void ReceiverTest::SetUp() {
   ResetFileNameBuilder();
   SetCommandLine(std::vector<std::string>{"Zendrel"});
   clock.Install();
-  // A run that a faulty loop would never end is stopped by the device.
+  // A run that a faulty loop would never end is stopped by the device,
+  // plugged in again and working if a test had taken it away.
   clock.on_pause = [this](unsigned pause) {
     if (pause == kRunawayPauses) {
       ADD_FAILURE() << "receive loop did not end";
+      serial.state->failing.clear();
+      serial.state->Plug();
       serial.state->Receive("\x04");
     }
   };
@@ -71,6 +74,14 @@ void ReceiverTest::TearDown() {
   SetClock(nullptr);
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);
+}
+
+void ReceiverTest::AtPause(unsigned n, std::function<void()> action) {
+  auto previous = clock.on_pause;
+  clock.on_pause = [=](unsigned pause) {
+    if (pause == n) action();
+    previous(pause);
+  };
 }
 
 std::string ReceiverTest::Path(const std::string& name) const {

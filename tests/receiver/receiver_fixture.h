@@ -66,6 +66,9 @@ class ReceiverTest : public ::testing::Test {
   // A whole run through the entry, argv = {program, ini path}.
   int Run(const std::string& ini_text);
 
+  // During the n-th idle pause of the receive loop, do something.
+  void AtPause(unsigned n, std::function<void()> action);
+
   // Console text since the last call.
   std::string Console() { return console.Take(); }
 

@@ -1,16 +1,24 @@
-// The POSIX device on a pseudo-terminal: the receive buffer and the read
-// time-outs that the device applies itself.
+// The POSIX device on a pseudo-terminal: the receive buffer, the read
+// time-outs that the device applies itself, the termios that port strings
+// give, and whether a device path is there.
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "files/file_table.h"
+#include "files/serial.h"
 #include "files/serial_device.h"
+#include "tests/fakes/fake_clock.h"
 
 namespace {
 
@@ -101,6 +109,22 @@ TEST_F(PosixDeviceTest, ReadKeepsToTheTimeouts) {
   EXPECT_EQ("z", std::string(buffer, n));
 }
 
+TEST_F(PosixDeviceTest, ReadTimeoutsRunOnTheProgramsClock) {
+  // A total limit of 20 s that the program's clock sees run out at the
+  // first look: the read gives up at once instead of waiting it out.
+  FakeClock clock;
+  clock.Install();
+  clock.SetAutoAdvance(100.0);
+  ASSERT_TRUE(device_->SetTimeouts({0, 0, 20000, 0, 0}));
+  char buffer[4] = {};
+  uint32_t n = 99;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(device_->Read(buffer, sizeof buffer, &n));
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(0u, n);
+  EXPECT_LT(waited, 10.0);
+}
+
 TEST_F(PosixDeviceTest, AHungUpDeviceFailsAfterItsBufferedBytes) {
   Send("k");
   ASSERT_EQ(1u, WaitingAfterArrival());
@@ -137,6 +161,74 @@ TEST_F(PosixDeviceTest, RefusesLineStatesTheTerminalCannotHave) {
   LineState read_back;
   ASSERT_TRUE(device_->GetState(&read_back));
   EXPECT_EQ(123457u, read_back.BaudRate);
+}
+
+// The termios that a port string leaves on the line, read through a
+// descriptor of the test's own.
+class PortStringTermiosTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, openpty(&master_, &slave_, nullptr, nullptr, nullptr));
+    path_ = ttyname(slave_);
+  }
+  void TearDown() override {
+    CloseAllFiles();
+    close(slave_);
+    close(master_);
+  }
+  struct termios Opened(const std::string& options) {
+    struct termios t = {};
+    EXPECT_EQ(0, OpenSerialFile(2, path_ + ":9600," + options + ",DS0,CD0")) << options;
+    EXPECT_EQ(0, tcgetattr(slave_, &t));
+    EXPECT_EQ(0, FileClose(2));
+    return t;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::string path_;
+};
+
+TEST_F(PortStringTermiosTest, CtsRtsHandshakeOnlyWhenCsAndRtsHandshakeBothAskForIt) {
+  const struct {
+    const char* options;
+    bool crtscts;
+  } cases[] = {
+      {"N,8,1", true},            // CS1000 and RTS handshake
+      {"N,8,1,CS500", true},
+      {"N,8,1,CS0", false},       // no CTS flow control asked
+      {"N,8,1,RS", false},        // RTS off asked: the kernel must not drive it
+      {"N,8,1,CS0,RS", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.crtscts, (Opened(c.options).c_cflag & CRTSCTS) != 0) << c.options;
+  }
+}
+
+TEST_F(PortStringTermiosTest, ParityCheckingPassesABadByteOnAsReceived) {
+  // With INPCK the kernel turns a byte with a parity error into a NUL (or
+  // drops or marks it); the receiver is to get the byte as it came.
+  for (const char* options : {"PE,8,1,CS0", "E,7,1,CS0,PE", "N,8,1,CS0"}) {
+    const struct termios t = Opened(options);
+    EXPECT_EQ(0u, t.c_iflag & (INPCK | IGNPAR | PARMRK | ISTRIP)) << options;
+  }
+}
+
+TEST(PosixDevicePresent, FollowsTheDevicePathThroughALink) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(0, openpty(&master, &slave, nullptr, nullptr, nullptr));
+  const std::string link = testing::TempDir() + "zendrel_present_" + std::to_string(getpid());
+  std::remove(link.c_str());
+  ASSERT_EQ(0, symlink(ttyname(slave), link.c_str()));
+  EXPECT_TRUE(SerialPortPresent(link + ":9600,N,8,1"));
+  // The device gone, its link dangles.
+  close(slave);
+  close(master);
+  EXPECT_FALSE(SerialPortPresent(link + ":9600,N,8,1"));
+  EXPECT_FALSE(SerialPortPresent(std::string("/dev/null\0x:9600", 15)));
+  EXPECT_FALSE(SerialPortPresent("COM1"));  // refused by the parser
+  std::remove(link.c_str());
 }
 
 TEST(PosixDeviceOpen, RefusesANameThatANulByteWouldCutShort) {

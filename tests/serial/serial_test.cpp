@@ -80,6 +80,20 @@ TEST_F(SerialPortTest, DevicePathFollowsThePortNumber) {
   }
 }
 
+TEST_F(SerialPortTest, PresenceIsAskedForTheDevicePathAndOpensNothing) {
+  EXPECT_TRUE(SerialPortPresent("COM12:" + kQuiet));
+  device().unplugged = true;
+  EXPECT_FALSE(SerialPortPresent("COM3:" + kQuiet));
+  EXPECT_EQ((Calls{"Present \\\\.\\COM12", "Present COM3"}), device().calls);
+  // A string that the open would refuse names no device to look for.
+  device().calls.clear();
+  device().unplugged = false;
+  for (const char* port_string : {"COM1", "COM1:9600,N,8,1,IR5", "COM1:9600,Q"}) {
+    EXPECT_FALSE(SerialPortPresent(port_string)) << port_string;
+  }
+  EXPECT_TRUE(device().calls.empty());
+}
+
 TEST_F(SerialPortTest, QueueSizesTakeTheStringThenTheDeviceThenTheDefault) {
   const struct {
     const char* options;
