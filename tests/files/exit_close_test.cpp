@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -39,7 +41,18 @@ class ExitCloseTest : public TempFolderTest {
   }
 };
 
-std::atomic<bool> g_closed{false};
+// What the main thread of the first case has got to, for the exit hook.
+std::mutex g_mutex;
+std::condition_variable g_changed;
+bool g_closed = false;
+bool g_late_call = false;    // about to make its first call after the close
+bool g_late_return = false;  // that call came back (it must not)
+
+void Set(bool* flag) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  *flag = true;
+  g_changed.notify_all();
+}
 
 // The main thread, still running when a signal thread has closed every file,
 // must not get to write to the closed log, open a new one or report the
@@ -54,17 +67,26 @@ TEST_F(ExitCloseTest, AfterTheExitCloseNoOtherThreadUsesTheTable) {
         FilePrint(3, "record", true);
         SetCloseAllFilesHook([] {
           CloseAllFilesAtExit();
-          g_closed = true;
-          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          Set(&g_closed);
+          // The process ends once the main thread is on its way into the
+          // table; should its call come back, its marks are written first.
+          std::unique_lock<std::mutex> lock(g_mutex);
+          g_changed.wait(lock, [] { return g_late_call; });
+          g_changed.wait_for(lock, std::chrono::milliseconds(300), [] { return g_late_return; });
         });
         std::thread([] { EndProcess(7); }).detach();
-        while (!g_closed) std::this_thread::yield();
+        {
+          std::unique_lock<std::mutex> lock(g_mutex);
+          g_changed.wait(lock, [] { return g_closed; });
+        }
+        Set(&g_late_call);
         if (FilePrint(3, "late", true) != 0) Mark("refused>");
         if (OpenDiskFile(late, FileMode::Append, 4) == 0) {
           FilePrint(4, "late", true);
           FileStream(4).Flush();
         }
         Mark("went on>");
+        Set(&g_late_return);
         for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
       },
       ExitedWithCode(7), "^$");
