@@ -13,6 +13,13 @@ namespace {
 // slow terminal; large enough to be one system call for a whole burst.
 constexpr size_t kChunk = 16384;
 
+// While lines stream in, the writer gathers them for this long, or until
+// this much waits, before its next write: a burst then costs one system call
+// (and one wake-up of the reader) per few kilobytes instead of one per line.
+// A line on its own goes out at once.
+constexpr std::chrono::milliseconds kBurstGather{1};
+constexpr size_t kBurstBytes = 4096;
+
 // Capacity kept after a burst: a long line's memory is given back.
 constexpr size_t kKeptCapacity = 4 * kChunk;
 
@@ -35,6 +42,7 @@ ConsoleWriter::~ConsoleWriter() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
+    rest_ = Rest::kAwake;
   }
   bytes_queued_.notify_one();
   if (thread_.joinable()) thread_.join();
@@ -50,10 +58,11 @@ bool ConsoleWriter::Write(const char* data, size_t size) {
   }
   if (Waiting() + in_flight_ + size > bound_) DropOldestFor(size);
   pending_.append(data, size);
-  // Only a writer that sleeps needs waking: while it writes, it finds the
-  // new bytes itself, so a burst costs no wake-up per line.
-  if (!writer_waiting_) return true;
-  writer_waiting_ = false;
+  // A writer that is writing finds the new bytes itself, and one that
+  // gathers a burst is woken only once a write's worth waits: a burst costs
+  // no wake-up per line.
+  if (rest_ == Rest::kAwake || (rest_ == Rest::kDozing && Waiting() < kBurstBytes)) return true;
+  rest_ = Rest::kAwake;
   lock.unlock();
   bytes_queued_.notify_one();
   return true;
@@ -79,7 +88,14 @@ void ConsoleWriter::TakeChunk(std::string* chunk) {
     *chunk = StallReport(gap_lines_, last_taken_ != '\n');
     gap_lines_ = 0;
   }
-  const size_t n = Waiting() < kChunk ? Waiting() : kChunk;
+  size_t n = Waiting() < kChunk ? Waiting() : kChunk;
+  if (n < Waiting()) {
+    // Up to a line end where there is one: the front of the queue then
+    // starts a line, and lines dropped from it are whole.
+    size_t line_end = n;
+    while (line_end > 0 && pending_[begin_ + line_end - 1] != '\n') --line_end;
+    if (line_end > 0) n = line_end;
+  }
   if (chunk->empty() && begin_ == 0 && n == pending_.size()) {
     chunk->swap(pending_);  // the usual case: the whole queue, no copy
   } else {
@@ -102,13 +118,20 @@ void ConsoleWriter::TakeChunk(std::string* chunk) {
 void ConsoleWriter::RunWriter() {
   std::string chunk;
   std::unique_lock<std::mutex> lock(mutex_);
+  bool just_wrote = false;
   for (;;) {
+    if (just_wrote && Waiting() < kBurstBytes && drainers_ == 0 && !stopping_) {
+      rest_ = Rest::kDozing;
+      bytes_queued_.wait_for(lock, kBurstGather, [&] { return rest_ != Rest::kDozing; });
+      rest_ = Rest::kAwake;
+    }
+    just_wrote = false;
     while (Waiting() == 0 && gap_lines_ == 0) {
       if (stopping_) return;
-      writer_waiting_ = true;
-      bytes_queued_.wait(lock);
-      writer_waiting_ = false;
+      rest_ = Rest::kAsleep;
+      bytes_queued_.wait(lock, [&] { return rest_ != Rest::kAsleep; });
     }
+    rest_ = Rest::kAwake;
     TakeChunk(&chunk);
     in_flight_ = chunk.size();
     lock.unlock();
@@ -126,6 +149,7 @@ void ConsoleWriter::RunWriter() {
       gap_lines_ = 0;
     }
     if (drainers_ > 0) progress_.notify_all();
+    just_wrote = true;
   }
 }
 
@@ -134,6 +158,10 @@ bool ConsoleWriter::Drain(unsigned stall_ms, unsigned total_ms) {
   const Clock::time_point give_up = Clock::now() + std::chrono::milliseconds(total_ms);
   std::unique_lock<std::mutex> lock(mutex_);
   ++drainers_;
+  if (rest_ != Rest::kAwake) {
+    rest_ = Rest::kAwake;  // no gathering now: write what waits
+    bytes_queued_.notify_one();
+  }
   bool drained = true;
   while (!Idle() && !broken_) {
     const uint64_t seen = completions_;

@@ -70,7 +70,11 @@ class ConsoleWriter : public ConsoleOutput {
   std::thread thread_;
   bool started_ = false;
   bool stopping_ = false;
-  bool writer_waiting_ = false;
+  // kAsleep: nothing to write for a while, woken by the next byte. kDozing:
+  // just wrote, gathering a burst's lines for one write; woken only once
+  // enough is waiting, else it wakes by itself a moment later.
+  enum class Rest { kAwake, kDozing, kAsleep };
+  Rest rest_ = Rest::kAwake;
   unsigned drainers_ = 0;
   bool broken_ = false;
   // Queued bytes are pending_[begin_, end); the writer takes them from the
