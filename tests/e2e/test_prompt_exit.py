@@ -201,6 +201,9 @@ class StalledConsoleTest(unittest.TestCase):
         readings = [b"reading %06d ........................" % n for n in range(self.LINES)]
         data = b"".join(r + b"\r\n" for r in readings)
         for start in range(0, len(data), 4096):
+            # A receiver stuck in its console write would stop reading the port.
+            if not select.select([], [self.device.master], [], 30)[1]:
+                self.fail("the receiver stopped reading the port")
             os.write(self.device.master, data[start:start + 4096])
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
