@@ -20,6 +20,15 @@ using Hook = void (*)();
 std::atomic<Hook> g_close_all_files_hook{nullptr};
 std::atomic<Hook> g_console_restore_hook{nullptr};
 std::atomic<Hook> g_hangup_hook{nullptr};
+using DrainHook = void (*)(unsigned, unsigned);
+std::atomic<DrainHook> g_console_drain_hook{nullptr};
+
+// Console drain at a normal end: as long as standard output takes bytes, and
+// a second more when it takes none (a pager that a user is scrolling back).
+constexpr unsigned kDrainStallMs = 1000;
+constexpr unsigned kDrainUnlimitedMs = ~0u;
+// After a signal the process must be gone within 100 ms of it.
+constexpr unsigned kPromptDrainMs = 50;
 
 // Set once by the first thread that ends the process; every later caller of
 // exit processing parks instead of running the steps a second time.
@@ -51,7 +60,8 @@ void RunHook(const std::atomic<Hook>& hook) {
   if (h != nullptr) h();
 }
 
-[[noreturn]] void RunExitSteps(int status) {
+// prompt: the end of an abort report, whose console wait is kept short.
+[[noreturn]] void RunExitSteps(int status, bool prompt) {
   char message[kExitMessageLimit];
   size_t size = 0;
   {
@@ -61,6 +71,16 @@ void RunHook(const std::atomic<Hook>& hook) {
   }
   RunHook(g_console_restore_hook);
   RunHook(g_close_all_files_hook);
+  // After the log is closed, so a console that takes nothing cannot delay
+  // that; before the report, so that the report comes after the lines.
+  const DrainHook drain = g_console_drain_hook.load();
+  if (drain != nullptr) {
+    if (prompt) {
+      drain(kPromptDrainMs, kPromptDrainMs);
+    } else {
+      drain(kDrainStallMs, kDrainUnlimitedMs);
+    }
+  }
   if (size > 0) WriteStandardError(message, size);
   TerminateProcessNow(status);
 }
@@ -80,7 +100,7 @@ void EndProcess(int status) {
     ParkUntilProcessEnd();
   }
   t_running_exit_steps = true;
-  RunExitSteps(status);
+  RunExitSteps(status, false);
 }
 
 void EndProcessWithMessage(int status, const char* message, size_t size) {
@@ -93,7 +113,7 @@ void EndProcessWithMessage(int status, const char* message, size_t size) {
   }
   t_running_exit_steps = true;
   StoreMessage(message, size);
-  RunExitSteps(status);
+  RunExitSteps(status, true);
 }
 
 void SetExitMessage(const std::string& message) { StoreMessage(message.data(), message.size()); }
@@ -101,6 +121,7 @@ void SetExitMessage(const std::string& message) { StoreMessage(message.data(), m
 void SetCloseAllFilesHook(void (*hook)()) { g_close_all_files_hook.store(hook); }
 void SetConsoleRestoreHook(void (*hook)()) { g_console_restore_hook.store(hook); }
 void SetHangupHook(void (*hook)()) { g_hangup_hook.store(hook); }
+void SetConsoleDrainHook(void (*hook)(unsigned, unsigned)) { g_console_drain_hook.store(hook); }
 
 void RunConsoleRestoreHook() { RunHook(g_console_restore_hook); }
 void RunHangupHook() { RunHook(g_hangup_hook); }
@@ -115,6 +136,7 @@ int ParkedThreadCount() { return g_parked.load(); }
 
 bool ClaimProcessEnd() { return !g_ending.exchange(true); }
 bool ProcessEnding() { return g_ending.load(); }
+bool ExitProcessingStarted() { return g_ending.load(std::memory_order_relaxed); }
 
 int32_t SignalErrorNumber(int signal_number) {
   switch (signal_number) {

@@ -21,12 +21,23 @@ void StartRuntimeServices();
 // The exit message that exit processing writes to standard error.
 void SetExitMessage(const std::string& message);
 
+// True from the moment exit processing has begun, on whichever thread. The
+// main thread then prints nothing more and cuts its line waits short, so the
+// process ends promptly. Never blocks; thread-safe.
+bool ExitProcessingStarted();
+
 // Hooks registered by the layers above this one, so that console/ needs
 // nothing of files/ or of the key source. Each may be registered once; a
 // later registration replaces the earlier one.
 //
 // Closes every open file; run by exit processing (files/ registers it).
 void SetCloseAllFilesHook(void (*hook)());
+// Writes out the console output still queued, waiting at most while
+// standard output takes something every stall_ms and at most total_ms in
+// all; run by exit processing after the files are closed (files/ registers
+// it). A normal end waits as long as output flows; an abort report waits
+// briefly, so Ctrl+C ends the process within a tenth of a second.
+void SetConsoleDrainHook(void (*hook)(unsigned stall_ms, unsigned total_ms));
 // Removes the console control handler and puts the terminal back as it was.
 // Must be async-signal-safe: it also runs from fault-signal handlers.
 void SetConsoleRestoreHook(void (*hook)());

@@ -36,6 +36,7 @@
 #include "console/error.h"
 #include "console/runtime.h"
 #include "console/runtime_platform.h"
+#include "console/write_all.h"
 
 namespace {
 
@@ -100,18 +101,6 @@ void OpenClosedStandardDescriptors() {
     // standard number must never end up on something else).
     dup2(opened, fd);
     close(opened);
-  }
-}
-
-void WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
   }
 }
 

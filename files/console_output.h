@@ -6,11 +6,14 @@
 class ConsoleOutput {
  public:
   virtual ~ConsoleOutput() = default;
-  // Writes all bytes to standard output; false when the write failed.
+  // Hands all bytes to standard output, in order; false when standard
+  // output failed. The system output queues them and never blocks (see
+  // files/console_writer.h); a fake takes them at once.
   virtual bool Write(const char* data, size_t size) = 0;
 };
 
-// The platform console output (POSIX write(1), Win32 WriteFile).
+// The platform console output: a ConsoleWriter over POSIX write(1) or Win32
+// WriteFile. Thread-safe.
 ConsoleOutput* SystemConsoleOutput();
 // The console output in use; tests install a fake. nullptr restores the system one.
 ConsoleOutput* CurrentConsoleOutput();

@@ -1,11 +1,17 @@
+// Standard output on Windows: WriteFile to the standard output handle behind
+// the console queue.
+
 #include <windows.h>
 
 #include "files/console_output.h"
+#include "files/console_writer.h"
 
 namespace {
 
 // The standard output handle takes bytes as given: "\r\n" goes out as is.
-class Win32ConsoleOutput : public ConsoleOutput {
+// Blocks for as long as the handle takes nothing (a console in selection
+// mode, a full pipe); only the console writer's thread calls it.
+class Win32StandardOutput : public ConsoleOutput {
  public:
   bool Write(const char* data, size_t size) override {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -23,7 +29,9 @@ class Win32ConsoleOutput : public ConsoleOutput {
 
 }  // namespace
 
-ConsoleOutput* SystemConsoleOutput() {
-  static Win32ConsoleOutput* output = new Win32ConsoleOutput;
-  return output;
+ConsoleWriter* StandardOutputWriter() {
+  static ConsoleWriter* writer = new ConsoleWriter(new Win32StandardOutput, kConsoleQueueBound);
+  return writer;
 }
+
+ConsoleOutput* SystemConsoleOutput() { return StandardOutputWriter(); }

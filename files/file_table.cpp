@@ -9,6 +9,7 @@
 #include "console/error.h"
 #include "console/runtime.h"
 #include "files/console_output.h"
+#include "files/console_writer.h"
 #include "files/disk_file.h"
 #include "files/file_lookup.h"
 
@@ -17,8 +18,11 @@ namespace {
 constexpr int kLastNumber = 255;
 
 // Exit processing may run CloseAllFiles on a signal thread while the main
-// thread writes the log: one lock over every operation makes it wait for the
-// write in progress, so no record is torn and no entry is used after close.
+// thread writes the log: one lock over every table operation makes it wait
+// for the write in progress, so no record is torn and no entry is used after
+// close. Calls that can wait for the device (a serial read or write, with
+// its modem-line waits) run outside the lock on a pinned entry instead, so
+// that Ctrl+C never waits for them.
 // Exit processing keeps the lock once it has closed everything, so that the
 // main thread stops at its next file operation instead of reopening the log
 // or printing failures about the files that were just closed.
@@ -51,6 +55,22 @@ class TableMutex {
     owner_.store(self, std::memory_order_relaxed);
     depth_ = 1;
   }
+  // lock(), giving up after about wait_ms; true when taken.
+  bool try_lock_for(unsigned wait_ms) {
+    const std::thread::id self = std::this_thread::get_id();
+    if (owner_.load(std::memory_order_relaxed) == self) {
+      ++depth_;
+      return true;
+    }
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    while (busy_.exchange(true, std::memory_order_acquire)) {
+      if (std::chrono::steady_clock::now() >= give_up) return false;
+      std::this_thread::yield();
+    }
+    owner_.store(self, std::memory_order_relaxed);
+    depth_ = 1;
+    return true;
+  }
   void unlock() {
     if (--depth_ != 0) return;
     owner_.store(std::thread::id(), std::memory_order_relaxed);
@@ -73,6 +93,13 @@ std::unique_ptr<OpenFile>* Entries() {
   return entries;
 }
 
+// How many calls run on each entry outside the lock. Taken under the lock,
+// given back without it (the call may end while exit processing holds it).
+std::atomic<int>* Pins() {
+  static std::atomic<int>* pins = new std::atomic<int>[kLastNumber + 1]();
+  return pins;
+}
+
 bool InRange(int number) { return number >= 1 && number <= kLastNumber; }
 
 OpenFile* EntryAt(int number) {
@@ -87,7 +114,46 @@ void RegisterExitClose() {
 
 using Guard = std::lock_guard<TableMutex>;
 
+// The entry under number, pinned so that it outlives a call made without the
+// lock; nullptr when the number is not open. Unpin gives it back.
+OpenFile* PinEntry(int number) {
+  Guard guard(TableLock());
+  OpenFile* entry = EntryAt(number);
+  if (entry != nullptr) Pins()[number].fetch_add(1, std::memory_order_relaxed);
+  return entry;
+}
+
+void Unpin(int number) { Pins()[number].fetch_sub(1, std::memory_order_release); }
+
+bool Pinned(int number) { return Pins()[number].load(std::memory_order_acquire) != 0; }
+
+// A pinned call ends soon once exit processing has begun (the line waits
+// stop); one that blocks in the device may never end.
+constexpr unsigned kPinWaitMs = 20;
+// The table lock is held only across disk calls, which end unless the log
+// is a pipe or a hung network file.
+constexpr unsigned kExitLockWaitMs = 50;
+
+bool WaitUnpinned(int number) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPinWaitMs);
+  while (Pinned(number)) {
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void DrainStandardOutput(unsigned stall_ms, unsigned total_ms) {
+  StandardOutputWriter()->Drain(stall_ms, total_ms);
+}
+
 int32_t PrintToConsole(const std::string& text, bool line_end) {
+  // Registered at the first console line: the key viewer opens no file.
+  static const bool drain_registered = (SetConsoleDrainHook(&DrainStandardOutput), true);
+  (void)drain_registered;
+  // Once exit processing has begun, the main thread's lines (a read failure
+  // of the port that was just closed) would stand next to the abort report.
+  if (ExitProcessingStarted()) return SetErrorNumber(0);
   PrepareConsole();  // the first output is a first use of the console
   ConsoleOutput* output = CurrentConsoleOutput();
   if (!line_end) {
@@ -96,9 +162,14 @@ int32_t PrintToConsole(const std::string& text, bool line_end) {
   }
   // One write per line: the receiver prints every received line this way.
   static thread_local std::string* line = new std::string;
+  // Reserved first, so a long line costs its length once, not twice.
+  line->reserve(text.size() + 2);
   line->assign(text);
   line->append("\r\n", 2);
-  return SetErrorNumber(output->Write(line->data(), line->size()) ? 0 : kFileIoError);
+  const bool ok = output->Write(line->data(), line->size());
+  // A long line's memory is given back once it is printed.
+  if (line->capacity() > kDiskBufferSize * 8) std::string().swap(*line);
+  return SetErrorNumber(ok ? 0 : kFileIoError);
 }
 
 }  // namespace
@@ -146,19 +217,22 @@ int FileAtEnd(int number) {
 }
 
 int32_t FileGet(int number, char* buffer, size_t count, size_t* got) {
-  Guard guard(TableLock());
   size_t taken = 0;
-  OpenFile* entry = EntryAt(number);
-  int32_t result = entry == nullptr ? kIllegalFunctionCall : entry->Get(buffer, count, &taken);
+  int32_t result = kIllegalFunctionCall;
+  if (OpenFile* entry = PinEntry(number)) {
+    result = entry->Get(buffer, count, &taken);
+    Unpin(number);
+  }
   if (got != nullptr) *got = taken;
   return SetErrorNumber(result);
 }
 
 int32_t FilePut(int number, const char* buffer, size_t count) {
-  Guard guard(TableLock());
-  OpenFile* entry = EntryAt(number);
+  OpenFile* entry = PinEntry(number);
   if (entry == nullptr) return SetErrorNumber(kIllegalFunctionCall);
-  return SetErrorNumber(entry->Put(buffer, count));
+  const int32_t result = entry->Put(buffer, count);
+  Unpin(number);
+  return SetErrorNumber(result);
 }
 
 int32_t FileLineInput(int number, std::string& line) {
@@ -201,7 +275,8 @@ FileStreamRef FileStream(int number) {
 int32_t FileClose(int number) {
   Guard guard(TableLock());
   OpenFile* entry = EntryAt(number);
-  if (entry == nullptr) return SetErrorNumber(kIllegalFunctionCall);
+  // A read or write still running on another thread keeps the entry.
+  if (entry == nullptr || Pinned(number)) return SetErrorNumber(kIllegalFunctionCall);
   int32_t result = entry->Close();
   if (result != 0) return SetErrorNumber(result);
   Entries()[number].reset();
@@ -213,13 +288,24 @@ void CloseAllFiles() {
   for (int number = 1; number <= kLastNumber; ++number) {
     // Taken out first: the entry is free whatever its close says.
     std::unique_ptr<OpenFile> entry = std::move(Entries()[number]);
-    if (entry != nullptr) entry->Close();
+    if (entry == nullptr) continue;
+    if (!WaitUnpinned(number)) {
+      // Another thread is inside it, blocked in the device: closing it now
+      // would pull the device from under that call. It stays open until the
+      // process ends, which releases it.
+      (void)entry.release();
+      continue;
+    }
+    entry->Close();
   }
 }
 
 void CloseAllFilesAtExit() {
-  // Taken and never given back: the process ends right after this.
-  TableLock().lock();
+  // Taken and never given back: the process ends right after this. Bounded,
+  // because a log that is a pipe nobody reads can hold the lock for good;
+  // the records written so far are flushed already, and the process ends
+  // with the entries as they are.
+  if (!TableLock().try_lock_for(kExitLockWaitMs)) return;
   CloseAllFiles();
 }
 

@@ -55,6 +55,9 @@ constexpr size_t kDiskBufferSize = 8192;
 // A name holding a NUL byte is refused with error 2.
 int32_t OpenDiskFile(const std::string& name, FileMode mode, int number);
 int FileAtEnd(int number);
+// FileGet and FilePut may wait for the device (modem lines, a read that
+// waits for its bytes); they run without the table's lock, so exit processing
+// never waits for them. The entry cannot be closed while they run.
 int32_t FileGet(int number, char* buffer, size_t count, size_t* got = nullptr);
 int32_t FilePut(int number, const char* buffer, size_t count);
 int32_t FileLineInput(int number, std::string& line);
@@ -68,7 +71,10 @@ void CloseAllFiles();
 // CloseAllFiles as exit processing runs it: the table then stays locked for
 // good, so a thread that is still running (the main thread, when a signal
 // ends the process) can neither write to a closed file nor open a new one
-// in the moment before the process is gone; it waits there instead.
+// in the moment before the process is gone; it waits there instead. Bounded:
+// it waits about 50 ms for an operation in progress and closes nothing when
+// the lock does not come free; an entry that another thread is still reading
+// or writing (blocked in the device) is left to the end of the process.
 void CloseAllFilesAtExit();
 
 // Puts an entry under a number (the serial layer and tests use it): 0, or 1

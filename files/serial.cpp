@@ -7,6 +7,7 @@
 
 #include "console/clock.h"
 #include "console/error.h"
+#include "console/runtime.h"
 #include "files/file_table.h"
 
 namespace {
@@ -182,6 +183,7 @@ bool WaitForLine(SerialDevice& device, uint32_t status_bit, uint32_t limit_ms) {
     const int64_t elapsed = WholeMilliseconds(SecondsTimer()) - start;
     if (elapsed > static_cast<int64_t>(limit_ms)) return on;
     if (on) return true;
+    if (ExitProcessingStarted()) return false;  // Ctrl+C must not wait out the limit
     on = ReadBit(device, status_bit);
   }
 }

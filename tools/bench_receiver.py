@@ -4,7 +4,9 @@ The instrument simulator floods a pseudo-terminal with 12-byte readings
 ("00042 21.5\\r\\n") as fast as the reader drains them. The receiver runs
 with APNDTIME on and a log file, its standard input a pseudo-terminal (as a
 user's terminal) and its standard output a pipe drained to /dev/null. `cat`
-reads the same kind of pseudo-terminal into a file. Prints figures only.
+reads the same kind of pseudo-terminal into a file. Idle, it counts the
+receiver's wake-ups (context switches of all its threads). Prints figures
+only.
 
     python3 tools/bench_receiver.py BIN_DIR [MEGABYTES] [IDLE_SECONDS]
 """
@@ -65,6 +67,21 @@ def cpu_seconds(pid):
         with open("/proc/%d/stat" % pid) as f:
             fields = f.read().rsplit(")", 1)[1].split()
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def wakeups(pid):
+    """Context switches of all the process's threads so far: each sleep that
+    ends is one."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, task)) as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
 
 
 def write_ini(folder, device, log):
@@ -130,8 +147,10 @@ def bench_idle(bin_dir, folder, seconds):
     receiver, terminal = start_receiver(bin_dir, folder, write_ini(folder, device, os.path.join(folder, "idle.log")))
     time.sleep(1.0)  # past start-up
     before = cpu_seconds(receiver.pid)
+    switches = wakeups(receiver.pid)
     time.sleep(seconds)
     used = cpu_seconds(receiver.pid) - before
+    switches = wakeups(receiver.pid) - switches
     os.write(terminal, b"\x1b")
     try:
         receiver.wait(timeout=5)
@@ -140,7 +159,7 @@ def bench_idle(bin_dir, folder, seconds):
         receiver.wait()
     for fd in (master, slave, terminal):
         os.close(fd)
-    return used
+    return used, switches
 
 
 def main():
@@ -153,7 +172,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="zendrel-bench-") as folder:
         r = bench_receiver(bin_dir, folder, total)
         c = bench_cat(bin_dir, folder, total)
-        idle = bench_idle(bin_dir, folder, idle_seconds)
+        idle, switches = bench_idle(bin_dir, folder, idle_seconds)
     mb = total / 1e6
     r_rate, c_rate = r["bytes"] / 1e6 / r["elapsed"], c["bytes"] / 1e6 / c["elapsed"]
     r_cost, c_cost = r["cpu"] / mb, c["cpu"] / mb
@@ -163,8 +182,8 @@ def main():
     print("  cat:      %7.2f MB/s  %.3f CPU s/MB  (%d bytes copied)" % (c_rate, c_cost, c["copied"]))
     print("  ratio receiver/cat: %.3f of the speed, %.1f times the CPU per MB"
           % (r_rate / c_rate, r_cost / c_cost if c_cost > 0 else float("inf")))
-    print("Idle over %.0f s: %.3f CPU s, %.3f%% of one core"
-          % (idle_seconds, idle, idle / idle_seconds * 100))
+    print("Idle over %.0f s: %.3f CPU s, %.3f%% of one core, %.1f wake-ups a second (all threads)"
+          % (idle_seconds, idle, idle / idle_seconds * 100, switches / idle_seconds))
     print("Targets: at least 2 MB/s, at most 0.4 CPU s/MB; idle at most 0.15% of one core")
 
 

@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -39,7 +42,18 @@ class ExitCloseTest : public TempFolderTest {
   }
 };
 
-std::atomic<bool> g_closed{false};
+// What the main thread of the first case has got to, for the exit hook.
+std::mutex g_mutex;
+std::condition_variable g_changed;
+bool g_closed = false;
+bool g_late_call = false;    // about to make its first call after the close
+bool g_late_return = false;  // that call came back (it must not)
+
+void Set(bool* flag) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  *flag = true;
+  g_changed.notify_all();
+}
 
 // The main thread, still running when a signal thread has closed every file,
 // must not get to write to the closed log, open a new one or report the
@@ -54,17 +68,26 @@ TEST_F(ExitCloseTest, AfterTheExitCloseNoOtherThreadUsesTheTable) {
         FilePrint(3, "record", true);
         SetCloseAllFilesHook([] {
           CloseAllFilesAtExit();
-          g_closed = true;
-          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          Set(&g_closed);
+          // The process ends once the main thread is on its way into the
+          // table; should its call come back, its marks are written first.
+          std::unique_lock<std::mutex> lock(g_mutex);
+          g_changed.wait(lock, [] { return g_late_call; });
+          g_changed.wait_for(lock, std::chrono::milliseconds(300), [] { return g_late_return; });
         });
         std::thread([] { EndProcess(7); }).detach();
-        while (!g_closed) std::this_thread::yield();
+        {
+          std::unique_lock<std::mutex> lock(g_mutex);
+          g_changed.wait(lock, [] { return g_closed; });
+        }
+        Set(&g_late_call);
         if (FilePrint(3, "late", true) != 0) Mark("refused>");
         if (OpenDiskFile(late, FileMode::Append, 4) == 0) {
           FilePrint(4, "late", true);
           FileStream(4).Flush();
         }
         Mark("went on>");
+        Set(&g_late_return);
         for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
       },
       ExitedWithCode(7), "^$");
@@ -100,6 +123,92 @@ TEST_F(ExitCloseTest, AStuckConsoleWriteDoesNotHoldUpTheExit) {
       },
       ExitedWithCode(8), "^$");
   EXPECT_EQ(Read("log.txt"), "buffered\r\n");
+}
+
+// A port whose read or write never comes back (a device that holds the
+// line), reporting on standard error that it is stuck.
+class StuckPort : public OpenFile {
+ public:
+  FileKind Kind() const override { return FileKind::Serial; }
+  int AtEnd() override { return 0; }
+  int32_t Get(char*, size_t, size_t* got) override {
+    *got = 0;
+    Stick();
+  }
+  int32_t Put(const char*, size_t) override { Stick(); }
+  int32_t Close() override {
+    Mark("closed under a running call>");
+    return 0;
+  }
+  static std::atomic<bool> stuck;
+
+ private:
+  [[noreturn]] static void Stick() {
+    stuck = true;
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+};
+std::atomic<bool> StuckPort::stuck{false};
+
+// Exit processing ends the process and closes the log while the main thread
+// is blocked in the device; the port it is inside is left to the process end.
+TEST_F(ExitCloseTest, ABlockedSerialCallDoesNotHoldUpTheExit) {
+  for (const bool reading : {true, false}) {
+    SCOPED_TRACE(reading ? "read" : "write");
+    const std::string log = Path(reading ? "read.txt" : "write.txt");
+    EXPECT_EXIT(
+        {
+          StartWatchdog();
+          ASSERT_EQ(OpenDiskFile(log, FileMode::Append, 3), 0);
+          FilePrint(3, "buffered", true);
+          ASSERT_EQ(InstallFileEntry(2, std::make_unique<StuckPort>()), 0);
+          std::thread([reading] {
+            char byte = 0;
+            if (reading) {
+              FileGet(2, &byte, 1);
+            } else {
+              FilePut(2, "x", 1);
+            }
+          }).detach();
+          while (!StuckPort::stuck) std::this_thread::yield();
+          EndProcess(8);
+        },
+        ExitedWithCode(8), "^$");
+    EXPECT_EQ(Read(reading ? "read.txt" : "write.txt"), "buffered\r\n");
+  }
+}
+
+// Once exit processing has begun, a line the main thread prints (its report
+// of the port that was just closed) is not shown.
+class MarkingConsole : public ConsoleOutput {
+ public:
+  bool Write(const char*, size_t) override {
+    Mark("printed>");
+    return true;
+  }
+};
+
+TEST_F(ExitCloseTest, NothingIsPrintedOnceExitProcessingHasBegun) {
+  EXPECT_EXIT(
+      {
+        StartWatchdog();
+        static MarkingConsole* console = new MarkingConsole;
+        SetConsoleOutput(console);
+        SetCloseAllFilesHook([] {
+          Set(&g_closed);
+          std::unique_lock<std::mutex> lock(g_mutex);
+          g_changed.wait(lock, [] { return g_late_return; });
+        });
+        std::thread([] { EndProcess(7); }).detach();
+        {
+          std::unique_lock<std::mutex> lock(g_mutex);
+          g_changed.wait(lock, [] { return g_closed; });
+        }
+        FilePrint(0, "***Fatal Error*** reading com port", true);
+        Set(&g_late_return);
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+      },
+      ExitedWithCode(7), "^$");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -6,6 +7,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "files/console_writer.h"
 #include "files/file_lookup.h"
 #include "files/file_table.h"
 #include "temp_folder.h"
@@ -50,30 +52,40 @@ TEST_F(PosixFilesTest, FullDiskIsReportedByTheFlush) {
 }
 
 // Standard output inherited in non-blocking mode (a parent's pipe): a full
-// pipe makes the write wait, it does not lose the rest of the line.
+// pipe makes the console writer wait, it does not lose the rest of the line;
+// and the caller's print returns at once all the same.
 TEST_F(PosixFilesTest, NonBlockingStandardOutputStillTakesTheWholeLine) {
   int pipe_ends[2];
   ASSERT_EQ(pipe(pipe_ends), 0);
   fcntl(pipe_ends[1], F_SETFL, fcntl(pipe_ends[1], F_GETFL) | O_NONBLOCK);
+  const int capacity = fcntl(pipe_ends[1], F_GETPIPE_SZ);
+  ASSERT_GT(capacity, 0);
   std::fflush(stdout);
   const int saved = dup(STDOUT_FILENO);
   dup2(pipe_ends[1], STDOUT_FILENO);
   close(pipe_ends[1]);
 
-  const std::string text(1 << 20, 'r');  // far more than a pipe holds
+  const std::string text(1 << 19, 'r');  // far more than a pipe holds
+  EXPECT_EQ(FilePrint(0, text, true), 0);
+  // The writer has met the full pipe before anything is read.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int held = 0;
+  while (ioctl(pipe_ends[0], FIONREAD, &held) == 0 && held < capacity &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(held, capacity);
   std::string got;
-  std::thread reader([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the pipe fill
-    char chunk[65536];
-    ssize_t n;
-    while ((n = read(pipe_ends[0], chunk, sizeof chunk)) > 0) got.append(chunk, static_cast<size_t>(n));
-  });
-  const int32_t result = FilePrint(0, text, true);
-  dup2(saved, STDOUT_FILENO);  // the reader now sees the end
+  char chunk[65536];
+  while (got.size() < text.size() + 2) {
+    const ssize_t n = read(pipe_ends[0], chunk, sizeof chunk);
+    if (n <= 0) break;
+    got.append(chunk, static_cast<size_t>(n));
+  }
+  EXPECT_TRUE(StandardOutputWriter()->Drain(5000, 5000));
+  dup2(saved, STDOUT_FILENO);
   close(saved);
-  reader.join();
   close(pipe_ends[0]);
-  EXPECT_EQ(result, 0);
   EXPECT_EQ(got.size(), text.size() + 2);
   EXPECT_TRUE(got == text + "\r\n");
 }

@@ -1,0 +1,183 @@
+// The console queue and its writing thread.
+
+#include "files/console_writer.h"
+
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// The most the writer hands to the sink at once. Small enough that a stalled
+// sink holds back little beyond the bound and that Drain sees progress on a
+// slow terminal; large enough to be one system call for a whole burst.
+constexpr size_t kChunk = 16384;
+
+// While lines stream in, the writer gathers them for this long, or until
+// this much waits, before its next write: a burst then costs one system call
+// (and one wake-up of the reader) per few kilobytes instead of one per line.
+// A line on its own goes out at once.
+constexpr std::chrono::milliseconds kBurstGather{1};
+constexpr size_t kBurstBytes = 4096;
+
+// Capacity kept after a burst: a long line's memory is given back.
+constexpr size_t kKeptCapacity = 4 * kChunk;
+
+std::string StallReport(uint64_t lines, bool mid_line) {
+  std::string text = mid_line ? "\r\n" : "";
+  text += "*** Console output stalled: " + std::to_string(lines) +
+          (lines == 1 ? " line" : " lines") + " not shown ***\r\n";
+  return text;
+}
+
+void GiveBackMemory(std::string* text) {
+  if (text->capacity() > kKeptCapacity) std::string().swap(*text);
+}
+
+}  // namespace
+
+ConsoleWriter::ConsoleWriter(ConsoleOutput* sink, size_t bound) : sink_(sink), bound_(bound) {}
+
+ConsoleWriter::~ConsoleWriter() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    rest_ = Rest::kAwake;
+  }
+  bytes_queued_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+bool ConsoleWriter::Write(const char* data, size_t size) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (broken_) return false;
+  if (size == 0) return true;
+  if (!started_) {
+    started_ = true;
+    thread_ = std::thread(&ConsoleWriter::RunWriter, this);
+  }
+  if (Waiting() + in_flight_ + size > bound_) DropOldestFor(size);
+  pending_.append(data, size);
+  // A writer that is writing finds the new bytes itself, and one that
+  // gathers a burst is woken only once a write's worth waits: a burst costs
+  // no wake-up per line.
+  if (rest_ == Rest::kAwake || (rest_ == Rest::kDozing && Waiting() < kBurstBytes)) return true;
+  rest_ = Rest::kAwake;
+  lock.unlock();
+  bytes_queued_.notify_one();
+  return true;
+}
+
+void ConsoleWriter::DropOldestFor(size_t size) {
+  while (Waiting() > 0 && Waiting() + in_flight_ + size > bound_) {
+    const char* start = pending_.data() + begin_;
+    const void* line_end = std::memchr(start, '\n', Waiting());
+    begin_ += line_end != nullptr ? static_cast<const char*>(line_end) - start + 1 : Waiting();
+    ++gap_lines_;
+    ++dropped_total_;
+  }
+  if (Waiting() == 0) {
+    pending_.clear();
+    begin_ = 0;
+  }
+}
+
+void ConsoleWriter::TakeChunk(std::string* chunk) {
+  chunk->clear();
+  if (gap_lines_ > 0) {
+    *chunk = StallReport(gap_lines_, last_taken_ != '\n');
+    gap_lines_ = 0;
+  }
+  size_t n = Waiting() < kChunk ? Waiting() : kChunk;
+  if (n < Waiting()) {
+    // Up to a line end where there is one: the front of the queue then
+    // starts a line, and lines dropped from it are whole.
+    size_t line_end = n;
+    while (line_end > 0 && pending_[begin_ + line_end - 1] != '\n') --line_end;
+    if (line_end > 0) n = line_end;
+  }
+  if (chunk->empty() && begin_ == 0 && n == pending_.size()) {
+    chunk->swap(pending_);  // the usual case: the whole queue, no copy
+  } else {
+    chunk->append(pending_, begin_, n);
+    begin_ += n;
+  }
+  if (Waiting() == 0) {
+    pending_.clear();
+    begin_ = 0;
+    GiveBackMemory(&pending_);
+  } else if (begin_ > pending_.size() / 2) {
+    // Moving the rest to the front only once half is used keeps the cost
+    // of taking chunks linear in the bytes written.
+    pending_.erase(0, begin_);
+    begin_ = 0;
+  }
+  if (!chunk->empty()) last_taken_ = chunk->back();
+}
+
+void ConsoleWriter::RunWriter() {
+  std::string chunk;
+  std::unique_lock<std::mutex> lock(mutex_);
+  bool just_wrote = false;
+  for (;;) {
+    if (just_wrote && Waiting() < kBurstBytes && drainers_ == 0 && !stopping_) {
+      rest_ = Rest::kDozing;
+      bytes_queued_.wait_for(lock, kBurstGather, [&] { return rest_ != Rest::kDozing; });
+      rest_ = Rest::kAwake;
+    }
+    just_wrote = false;
+    while (Waiting() == 0 && gap_lines_ == 0) {
+      if (stopping_) return;
+      rest_ = Rest::kAsleep;
+      bytes_queued_.wait(lock, [&] { return rest_ != Rest::kAsleep; });
+    }
+    rest_ = Rest::kAwake;
+    TakeChunk(&chunk);
+    in_flight_ = chunk.size();
+    lock.unlock();
+    const bool ok = sink_->Write(chunk.data(), chunk.size());
+    GiveBackMemory(&chunk);
+    lock.lock();
+    in_flight_ = 0;
+    ++completions_;
+    if (!ok) {
+      // Standard output is gone (closed pipe, hung-up terminal): what waits
+      // can never be shown.
+      broken_ = true;
+      pending_.clear();
+      begin_ = 0;
+      gap_lines_ = 0;
+    }
+    if (drainers_ > 0) progress_.notify_all();
+    just_wrote = true;
+  }
+}
+
+bool ConsoleWriter::Drain(unsigned stall_ms, unsigned total_ms) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point give_up = Clock::now() + std::chrono::milliseconds(total_ms);
+  std::unique_lock<std::mutex> lock(mutex_);
+  ++drainers_;
+  if (rest_ != Rest::kAwake) {
+    rest_ = Rest::kAwake;  // no gathering now: write what waits
+    bytes_queued_.notify_one();
+  }
+  bool drained = true;
+  while (!Idle() && !broken_) {
+    const uint64_t seen = completions_;
+    Clock::time_point until = Clock::now() + std::chrono::milliseconds(stall_ms);
+    if (until > give_up) until = give_up;
+    const bool moved = progress_.wait_until(lock, until, [&] { return completions_ != seen || Idle(); });
+    if (!moved || Clock::now() >= give_up) {
+      drained = Idle();
+      break;
+    }
+  }
+  --drainers_;
+  return drained && !broken_;
+}
+
+uint64_t ConsoleWriter::DroppedLines() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return dropped_total_;
+}

@@ -1,0 +1,93 @@
+#pragma once
+// Console output that never holds up its caller. The receiver's main thread
+// must go on reading the port and writing the log while standard output
+// takes nothing (a pager that stopped reading, a stalled pipe), so console
+// bytes are queued here and a thread of their own writes them out in order.
+// Standard output itself is never made non-blocking: a terminal is the
+// shell's too.
+//
+// The queue holds at most `bound` bytes. When a write does not fit, whole
+// lines are dropped from the front of the queue (the oldest that are still
+// waiting), so that what is shown once output flows again is the latest
+// state, ending with the last line printed (the exit report). Where lines
+// were dropped, one line of our own says how many:
+//     *** Console output stalled: 1234 lines not shown ***
+// With a reader that keeps up nothing is dropped and the bytes that reach
+// standard output are exactly the bytes written, in order.
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "files/console_output.h"
+
+// The bound of the standard output queue in both programs.
+constexpr size_t kConsoleQueueBound = size_t{1} << 20;
+
+class ConsoleWriter : public ConsoleOutput {
+ public:
+  // sink: the blocking output (standard output itself); not owned, must
+  // outlive the writer. The writing thread starts at the first Write.
+  ConsoleWriter(ConsoleOutput* sink, size_t bound);
+  // Stops the thread after it wrote what is queued; waits for the sink to
+  // return, so a sink that blocks for good must be released first.
+  ~ConsoleWriter() override;
+  ConsoleWriter(const ConsoleWriter&) = delete;
+  ConsoleWriter& operator=(const ConsoleWriter&) = delete;
+
+  // Queues the bytes and returns at once: never waits for standard output,
+  // only, briefly, for another thread's Write. Past the bound the oldest
+  // waiting lines are dropped; the newest write is always kept whole.
+  // False (and nothing queued) once a write to the sink has failed (standard
+  // output closed), as the direct write reported. Thread-safe.
+  bool Write(const char* data, size_t size) override;
+
+  // Waits until everything queued so far has reached the sink. Gives up when
+  // the sink has completed no write for stall_ms while bytes wait, or when
+  // total_ms have passed, whichever comes first. True when all went out (or
+  // nothing was ever written). Thread-safe.
+  bool Drain(unsigned stall_ms, unsigned total_ms);
+
+  // Lines dropped in all so far (for tests and the benchmark).
+  uint64_t DroppedLines();
+
+ private:
+  void RunWriter();
+  size_t Waiting() const { return pending_.size() - begin_; }
+  bool Idle() const { return Waiting() == 0 && gap_lines_ == 0 && in_flight_ == 0; }
+  void DropOldestFor(size_t size);
+  void TakeChunk(std::string* chunk);
+
+  ConsoleOutput* const sink_;
+  const size_t bound_;
+
+  std::mutex mutex_;
+  std::condition_variable bytes_queued_;  // the writer waits on it
+  std::condition_variable progress_;      // Drain waits on it
+  std::thread thread_;
+  bool started_ = false;
+  bool stopping_ = false;
+  // kAsleep: nothing to write for a while, woken by the next byte. kDozing:
+  // just wrote, gathering a burst's lines for one write; woken only once
+  // enough is waiting, else it wakes by itself a moment later.
+  enum class Rest { kAwake, kDozing, kAsleep };
+  Rest rest_ = Rest::kAwake;
+  unsigned drainers_ = 0;
+  bool broken_ = false;
+  // Queued bytes are pending_[begin_, end); the writer takes them from the
+  // front in chunks, and dropping advances begin_ too.
+  std::string pending_;
+  size_t begin_ = 0;
+  size_t in_flight_ = 0;        // bytes the writer is writing now
+  uint64_t gap_lines_ = 0;      // dropped at the front since the last report
+  uint64_t dropped_total_ = 0;
+  uint64_t completions_ = 0;    // sink writes finished
+  char last_taken_ = '\n';      // last byte handed to the writer
+};
+
+// The platform's standard output writer (the ConsoleWriter that
+// SystemConsoleOutput hands out); created on first use, never destroyed.
+ConsoleWriter* StandardOutputWriter();

@@ -1,0 +1,102 @@
+// The console queue: order and bytes kept while standard output keeps up,
+// the oldest lines dropped and counted past the bound while it takes
+// nothing, and a drain that ends whether or not output flows.
+
+#include "files/console_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/fakes/fake_console_output.h"
+
+namespace {
+
+std::string Numbered(unsigned n) { return "line " + std::to_string(n) + "\r\n"; }
+
+TEST(ConsoleWriterTest, AReaderThatKeepsUpGetsExactlyTheBytesInOrder) {
+  FakeConsoleOutput sink(FakeConsoleOutput::kSinkOnly);
+  ConsoleWriter writer(&sink, kConsoleQueueBound);
+  std::string expected;
+  // Lines of many lengths, partial lines and more than one chunk in all.
+  for (unsigned n = 0; n < 3000; ++n) {
+    const std::string text = n % 7 == 0 ? "Asc code: " + std::to_string(n) : Numbered(n) + std::string(n % 50, 'x');
+    ASSERT_TRUE(writer.Write(text.data(), text.size()));
+    expected += text;
+  }
+  EXPECT_TRUE(writer.Drain(5000, 5000));
+  EXPECT_TRUE(sink.Text() == expected);
+  EXPECT_EQ(writer.DroppedLines(), 0u);
+}
+
+TEST(ConsoleWriterTest, AWriteLargerThanTheBoundIsKeptWhole) {
+  FakeConsoleOutput sink(FakeConsoleOutput::kSinkOnly);
+  ConsoleWriter writer(&sink, 64);
+  const std::string big(1000, 'b');
+  ASSERT_TRUE(writer.Write(big.data(), big.size()));
+  EXPECT_TRUE(writer.Drain(5000, 5000));
+  EXPECT_TRUE(sink.Text() == big);
+  EXPECT_EQ(writer.DroppedLines(), 0u);
+}
+
+// Standard output stalls with one line in the writer's hands: the writes go
+// on returning at once, the oldest waiting lines give way, and once output
+// flows the report of the dropped ones stands where they were.
+TEST(ConsoleWriterTest, PastTheBoundTheOldestLinesAreDroppedAndCounted) {
+  FakeConsoleOutput sink(FakeConsoleOutput::kSinkOnly);
+  ConsoleWriter writer(&sink, 100);
+  sink.Hold();
+  const std::string first = "first\r\n";
+  ASSERT_TRUE(writer.Write(first.data(), first.size()));
+  sink.WaitForWritesStarted(1);
+  std::string kept;
+  for (unsigned n = 0; n < 100; ++n) {
+    const std::string line = "l" + std::to_string(100 + n) + "....\r\n";  // 10 bytes
+    ASSERT_EQ(line.size(), 10u);
+    ASSERT_TRUE(writer.Write(line.data(), line.size()));
+    if (n >= 91) kept += line;  // 9 lines fit beside the 7 bytes in flight
+  }
+  EXPECT_EQ(writer.DroppedLines(), 91u);
+  sink.Release();
+  EXPECT_TRUE(writer.Drain(5000, 5000));
+  EXPECT_EQ(sink.Text(), first + "*** Console output stalled: 91 lines not shown ***\r\n" + kept);
+}
+
+TEST(ConsoleWriterTest, ALineCutOffByTheStallIsEndedBeforeTheReport) {
+  FakeConsoleOutput sink(FakeConsoleOutput::kSinkOnly);
+  ConsoleWriter writer(&sink, 20);
+  sink.Hold();
+  const std::string head = "Asc code: 113";
+  ASSERT_TRUE(writer.Write(head.data(), head.size()));
+  sink.WaitForWritesStarted(1);
+  for (const std::string text : {"  =  q\r\n", "Asc code: 27\r\n"}) ASSERT_TRUE(writer.Write(text.data(), text.size()));
+  sink.Release();
+  EXPECT_TRUE(writer.Drain(5000, 5000));
+  EXPECT_EQ(sink.Text(), head + "\r\n*** Console output stalled: 1 line not shown ***\r\nAsc code: 27\r\n");
+}
+
+TEST(ConsoleWriterTest, DrainGivesUpOnOutputThatTakesNothing) {
+  FakeConsoleOutput sink(FakeConsoleOutput::kSinkOnly);
+  ConsoleWriter writer(&sink, kConsoleQueueBound);
+  EXPECT_TRUE(writer.Drain(0, 0));  // nothing written yet
+  sink.Hold();
+  ASSERT_TRUE(writer.Write("a\r\n", 3));
+  sink.WaitForWritesStarted(1);
+  EXPECT_FALSE(writer.Drain(10, 10000));  // nothing taken for 10 ms
+  EXPECT_FALSE(writer.Drain(10000, 10));  // 10 ms in all
+  sink.Release();
+  EXPECT_TRUE(writer.Drain(5000, 5000));
+  EXPECT_EQ(sink.Text(), "a\r\n");
+}
+
+TEST(ConsoleWriterTest, AFailedOutputIsReportedToLaterWrites) {
+  FakeConsoleOutput sink(FakeConsoleOutput::kSinkOnly);
+  sink.fail = true;
+  ConsoleWriter writer(&sink, kConsoleQueueBound);
+  EXPECT_TRUE(writer.Write("a\r\n", 3));  // queued before the failure shows
+  EXPECT_FALSE(writer.Drain(5000, 5000));
+  EXPECT_FALSE(writer.Write("b\r\n", 3));
+  EXPECT_EQ(sink.Text(), "a\r\n");
+}
+
+}  // namespace
