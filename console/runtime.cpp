@@ -73,14 +73,7 @@ void RunHook(const std::atomic<Hook>& hook) {
   RunHook(g_close_all_files_hook);
   // After the log is closed, so a console that takes nothing cannot delay
   // that; before the report, so that the report comes after the lines.
-  const DrainHook drain = g_console_drain_hook.load();
-  if (drain != nullptr) {
-    if (prompt) {
-      drain(kPromptDrainMs, kPromptDrainMs);
-    } else {
-      drain(kDrainStallMs, kDrainUnlimitedMs);
-    }
-  }
+  RunConsoleDrainHook(prompt);
   if (size > 0) WriteStandardError(message, size);
   TerminateProcessNow(status);
 }
@@ -126,6 +119,16 @@ void SetConsoleDrainHook(void (*hook)(unsigned, unsigned)) { g_console_drain_hoo
 void RunConsoleRestoreHook() { RunHook(g_console_restore_hook); }
 void RunHangupHook() { RunHook(g_hangup_hook); }
 void RunCloseAllFilesHook() { RunHook(g_close_all_files_hook); }
+
+void RunConsoleDrainHook(bool prompt) {
+  const DrainHook drain = g_console_drain_hook.load();
+  if (drain == nullptr) return;
+  if (prompt) {
+    drain(kPromptDrainMs, kPromptDrainMs);
+  } else {
+    drain(kDrainStallMs, kDrainUnlimitedMs);
+  }
+}
 
 void ParkUntilProcessEnd() {
   g_parked.fetch_add(1);

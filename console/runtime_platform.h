@@ -32,6 +32,9 @@ bool ProcessEnding();
 void RunConsoleRestoreHook();
 void RunHangupHook();
 void RunCloseAllFilesHook();
+// Writes out the queued console output: briefly when prompt (a signal ends
+// the process), else for as long as standard output takes it.
+void RunConsoleDrainHook(bool prompt);
 
 // Parks a thread that reached exit processing after another one (it never
 // returns); the count is for tests that must know the thread is parked.

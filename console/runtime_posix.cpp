@@ -158,11 +158,13 @@ void OnAsynchronousSignal(int signal_number) {
 }
 
 // Exit processing for a signal that ends the process by its default action:
-// terminal back, files closed, then the signal's own end.
+// terminal back, files closed, the console lines already printed written
+// out, then the signal's own end.
 [[noreturn]] void EndBySignal(int signal_number) {
   if (!ClaimProcessEnd()) ParkUntilProcessEnd();
   RunConsoleRestoreHook();
   RunCloseAllFilesHook();
+  RunConsoleDrainHook(true);
   EndByDefaultAction(signal_number);
 }
 
