@@ -195,14 +195,15 @@ class Keys(ReceiverCase):
         run = self.start()
         run.wait_port_open(self.device)
         self.device.send(b"12.5\r\n")
-        run.wait_for_screen(b"12.5")
+        # Escaped: a bare 12.5 would also match a start time such as 06:12:5x.
+        run.wait_for_screen(re.escape(b"12.5" + EOL))
         self.terminal.type(b"?")
-        run.wait_for_screen(b"12.5" + EOL + status)
+        run.wait_for_screen(re.escape(b"12.5" + EOL) + status)
         self.terminal.type(b"/")
-        run.wait_for_screen(b"12.5" + EOL + status + status)
+        run.wait_for_screen(re.escape(b"12.5" + EOL) + status + status)
         self.terminal.type(b"\x1b")
         screen = self.finish(run, 50)
-        self.assertRegex(screen, b"^" + status + b"12.5" + EOL + status + status
+        self.assertRegex(screen, b"^" + status + re.escape(b"12.5" + EOL) + status + status
                          + re.escape(screen_lines(b"Normal exit, User pressed exit key")) + b"$")
         self.assertRegex(self.work.read("run.log"), b"^12\\.5\r\n" + closing_line(50) + b"$")
 
@@ -233,7 +234,7 @@ class Keys(ReceiverCase):
         run = self.start(stderr_pipe=True)
         run.wait_port_open(self.device)
         self.device.send(b"12.5\r\n13.0\r\n")
-        run.wait_for_screen(b"13.0" + EOL)
+        run.wait_for_screen(re.escape(b"13.0" + EOL))
         # The line is shown before its record is written: wait for the record,
         # so that the interrupt finds the loop waiting for data.
         deadline = time.monotonic() + 10
