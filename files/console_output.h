@@ -10,6 +10,11 @@ class ConsoleOutput {
   // output failed. The system output queues them and never blocks (see
   // files/console_writer.h); a fake takes them at once.
   virtual bool Write(const char* data, size_t size) = 0;
+  // The bytes and then CR LF, handed over as one write, so that a reader
+  // never sees a line without its end. The default joins the two in a
+  // buffer of the calling thread's; the system output queues both with no
+  // copy of its own, so a long line is held once, not twice.
+  virtual bool WriteLine(const char* data, size_t size);
 };
 
 // The platform console output: a ConsoleWriter over POSIX write(1) or Win32

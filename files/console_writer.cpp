@@ -48,16 +48,24 @@ ConsoleWriter::~ConsoleWriter() {
   if (thread_.joinable()) thread_.join();
 }
 
-bool ConsoleWriter::Write(const char* data, size_t size) {
+bool ConsoleWriter::Write(const char* data, size_t size) { return Queue(data, size, nullptr, 0); }
+
+bool ConsoleWriter::WriteLine(const char* data, size_t size) { return Queue(data, size, "\r\n", 2); }
+
+bool ConsoleWriter::Queue(const char* data, size_t size, const char* tail, size_t tail_size) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (broken_) return false;
-  if (size == 0) return true;
+  const size_t total = size + tail_size;
+  if (total == 0) return true;
   if (!started_) {
     started_ = true;
     thread_ = std::thread(&ConsoleWriter::RunWriter, this);
   }
-  if (Waiting() + in_flight_ + size > bound_) DropOldestFor(size);
+  if (Waiting() + in_flight_ + total > bound_) DropOldestFor(total);
+  // Grown once for both pieces: a long line is then held here only once.
+  if (pending_.capacity() < pending_.size() + total) pending_.reserve(pending_.size() + total);
   pending_.append(data, size);
+  if (tail_size > 0) pending_.append(tail, tail_size);
   // A writer that is writing finds the new bytes itself, and one that
   // gathers a burst is woken only once a write's worth waits: a burst costs
   // no wake-up per line.

@@ -44,6 +44,8 @@ class ConsoleWriter : public ConsoleOutput {
   // False (and nothing queued) once a write to the sink has failed (standard
   // output closed), as the direct write reported. Thread-safe.
   bool Write(const char* data, size_t size) override;
+  // Write of the bytes and CR LF, queued together.
+  bool WriteLine(const char* data, size_t size) override;
 
   // Waits until everything queued so far has reached the sink. Gives up when
   // the sink has completed no write for stall_ms while bytes wait, or when
@@ -55,6 +57,7 @@ class ConsoleWriter : public ConsoleOutput {
   uint64_t DroppedLines();
 
  private:
+  bool Queue(const char* data, size_t size, const char* tail, size_t tail_size);
   void RunWriter();
   size_t Waiting() const { return pending_.size() - begin_; }
   bool Idle() const { return Waiting() == 0 && gap_lines_ == 0 && in_flight_ == 0; }

@@ -161,15 +161,7 @@ int32_t PrintToConsole(const std::string& text, bool line_end) {
     return SetErrorNumber(output->Write(text.data(), text.size()) ? 0 : kFileIoError);
   }
   // One write per line: the receiver prints every received line this way.
-  static thread_local std::string* line = new std::string;
-  // Reserved first, so a long line costs its length once, not twice.
-  line->reserve(text.size() + 2);
-  line->assign(text);
-  line->append("\r\n", 2);
-  const bool ok = output->Write(line->data(), line->size());
-  // A long line's memory is given back once it is printed.
-  if (line->capacity() > kDiskBufferSize * 8) std::string().swap(*line);
-  return SetErrorNumber(ok ? 0 : kFileIoError);
+  return SetErrorNumber(output->WriteLine(text.data(), text.size()) ? 0 : kFileIoError);
 }
 
 }  // namespace

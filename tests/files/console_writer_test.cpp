@@ -21,8 +21,13 @@ TEST(ConsoleWriterTest, AReaderThatKeepsUpGetsExactlyTheBytesInOrder) {
   // Lines of many lengths, partial lines and more than one chunk in all.
   for (unsigned n = 0; n < 3000; ++n) {
     const std::string text = n % 7 == 0 ? "Asc code: " + std::to_string(n) : Numbered(n) + std::string(n % 50, 'x');
-    ASSERT_TRUE(writer.Write(text.data(), text.size()));
-    expected += text;
+    if (n % 3 == 0) {
+      ASSERT_TRUE(writer.WriteLine(text.data(), text.size()));  // a console line
+      expected += text + "\r\n";
+    } else {
+      ASSERT_TRUE(writer.Write(text.data(), text.size()));
+      expected += text;
+    }
   }
   EXPECT_TRUE(writer.Drain(5000, 5000));
   EXPECT_TRUE(sink.Text() == expected);
