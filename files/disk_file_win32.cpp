@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "files/disk.h"
+#include "files/long_path_win32.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ int LastError() {
 HANDLE OpenNative(const std::string& name, DWORD access, DWORD disposition) {
   // Others may read and write the log while the receiver runs, as they may
   // with a file that the C runtime opened.
-  return CreateFileA(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileW(WideFileName(name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 class Win32DiskHandle : public DiskHandle {

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "files/file_lookup.h"
+#include "files/long_path_win32.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ class Win32FileLookup : public FileLookup {
     if (name.empty() || IsDeviceName(name)) return false;
     // Wildcards would make a lookup match some other file.
     if (name.find_first_of("*?") != std::string::npos) return false;
-    DWORD attributes = GetFileAttributesA(name.c_str());
+    DWORD attributes = GetFileAttributesW(WideFileName(name).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     const DWORD refused = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
                           FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
