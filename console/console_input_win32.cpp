@@ -1,22 +1,105 @@
-// The Windows console as the key source.
+// The Windows console as the key source, and the console's and the
+// session's end.
+//
+// Closing the console window, logging off and shutting down end the process
+// through exit processing, from the thread that Windows sends the event on
+// (it allows five seconds before it ends the process itself): the close key
+// is queued first, then the hang-up hook runs and exit processing closes the
+// files, and the process ends with 129, the status of a POSIX hang-up. The
+// receiver's own closing steps do not run (no closing line in the log).
+//
+// A console program that loads USER32 (MapVirtualKeyA is there) is no longer
+// sent the log-off and shut-down control events; Windows sends the session's
+// end to top-level windows instead. A hidden window on a thread of its own
+// takes it there.
 
 // Our key-event constants carry the same names as the macros of <windows.h>;
 // declared first, they keep their own definitions and the macros agree.
 #include "console/console_input.h"
 #include "console/keys.h"
 #include "console/runtime.h"
+#include "console/runtime_platform.h"
 
 #include <windows.h>
 
 namespace {
 
-BOOL WINAPI ControlHandler(DWORD type) { return OnConsoleControl(type) ? TRUE : FALSE; }
+// The status of a terminal hang-up on POSIX: a caller tells it from every
+// status of a normal end and of the abort report.
+constexpr int kConsoleGoneStatus = 129;
 
-// Runs in exit processing, also from a signal: a single system call.
-void RemoveControlHandler() { SetConsoleCtrlHandler(ControlHandler, FALSE); }
+// Set once at the first use of the console and at the handler's install;
+// read by the restore hook, also from a fault, so plain flags and handles.
+HANDLE g_input = nullptr;
+DWORD g_saved_mode = 0;
+volatile LONG g_mode_changed = 0;
+volatile LONG g_handler_installed = 0;
+
+// After the close key has been queued: the hang-up hook, exit processing.
+[[noreturn]] void EndWithTheConsole() {
+  RunHangupHook();
+  EndProcess(kConsoleGoneStatus);
+}
+
+BOOL WINAPI ControlHandler(DWORD type) {
+  // True for close, log-off and shut-down, with the close key queued. Ctrl+C
+  // goes on to the C runtime's handler (SIGINT), Ctrl+Break to the system's
+  // default action.
+  if (!OnConsoleControl(type)) return FALSE;
+  EndWithTheConsole();
+}
+
+// Exit processing, also from a fault: single system calls only.
+void RestoreConsole() {
+  if (g_handler_installed) SetConsoleCtrlHandler(ControlHandler, FALSE);
+  if (g_mode_changed) SetConsoleMode(g_input, g_saved_mode);
+}
+
+LRESULT CALLBACK SessionWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_QUERYENDSESSION:
+      return TRUE;  // never holds the session up
+    case WM_ENDSESSION:
+      // FALSE: the end was called off. Windows may end the process as soon
+      // as this message has been answered, so exit processing runs here.
+      if (wparam != FALSE) {
+        OnConsoleControl((lparam & ENDSESSION_LOGOFF) != 0 ? CTRL_LOGOFF_EVENT : CTRL_SHUTDOWN_EVENT);
+        EndWithTheConsole();
+      }
+      return 0;
+    default:
+      return DefWindowProcA(window, message, wparam, lparam);
+  }
+}
+
+DWORD WINAPI SessionWatchMain(void*) {
+  WNDCLASSA window_class = {};
+  window_class.lpfnWndProc = SessionWindowProc;
+  window_class.hInstance = GetModuleHandleA(nullptr);
+  window_class.lpszClassName = "ZendrelSessionWatch";
+  if (RegisterClassA(&window_class) == 0) return 1;
+  // Top-level (a message-only window is not told of the session's end),
+  // never shown, kept off the task bar.
+  HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, window_class.lpszClassName, "", WS_OVERLAPPED,
+                                0, 0, 0, 0, nullptr, nullptr, window_class.hInstance, nullptr);
+  if (window == nullptr) return 1;
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+  return 0;
+}
+
+// Without a window (no window station, as in a service, or no desktop under
+// Wine) a shut-down ends the process as a kill would; every record has been
+// flushed by then.
+void StartSessionWatch() {
+  HANDLE thread = CreateThread(nullptr, 0, SessionWatchMain, nullptr, 0, nullptr);
+  if (thread != nullptr) CloseHandle(thread);
+}
 
 class Win32ConsoleInput : public ConsoleInput {
  public:
+  // Also run by the first console output, before any key poll: it only
+  // takes the handle and switches the mode.
   void Prepare() override {
     input_ = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
@@ -27,7 +110,14 @@ class Win32ConsoleInput : public ConsoleInput {
       return;
     }
     console_ = true;
-    SetConsoleMode(input_, mode | ENABLE_PROCESSED_INPUT);
+    const DWORD wanted = mode | ENABLE_PROCESSED_INPUT;
+    // A mode that cannot be set leaves Ctrl+C a key (3) instead of the
+    // interrupt; nothing else changes, and nothing is put back at the end.
+    if (wanted == mode || !SetConsoleMode(input_, wanted)) return;
+    g_input = input_;
+    g_saved_mode = mode;
+    g_mode_changed = 1;
+    SetConsoleRestoreHook(RestoreConsole);
   }
 
   bool PeekEvent() override {
@@ -59,9 +149,14 @@ class Win32ConsoleInput : public ConsoleInput {
     return static_cast<uint16_t>(MapVirtualKeyA(virtual_key, MAPVK_VK_TO_CHAR) & 0xFFFF);
   }
 
+  // Without the handler a closed console ends the process at once, as
+  // before; the session watch is independent of it.
   void InstallControlHandler() override {
-    SetConsoleRestoreHook(RemoveControlHandler);
-    SetConsoleCtrlHandler(ControlHandler, TRUE);
+    if (SetConsoleCtrlHandler(ControlHandler, TRUE)) {
+      g_handler_installed = 1;
+      SetConsoleRestoreHook(RestoreConsole);
+    }
+    StartSessionWatch();
   }
 
  private:

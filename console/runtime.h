@@ -41,8 +41,9 @@ void SetConsoleDrainHook(void (*hook)(unsigned stall_ms, unsigned total_ms));
 // Removes the console control handler and puts the terminal back as it was.
 // Must be async-signal-safe: it also runs from fault-signal handlers.
 void SetConsoleRestoreHook(void (*hook)());
-// Run when the terminal hangs up (SIGHUP on POSIX), before the process ends
-// through exit processing with status 129.
+// Run when the terminal hangs up (SIGHUP on POSIX; on Windows the console's
+// close, log-off or shut-down event, or the end of the session), before the
+// process ends through exit processing with status 129.
 void SetHangupHook(void (*hook)());
 
 // Writes bytes to the standard error stream (used for the exit message).

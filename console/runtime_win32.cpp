@@ -6,6 +6,18 @@
 // Every handler ends the process through the abort report and exit
 // processing; a second thread arriving there parks until the first one has
 // ended the process.
+//
+// Two exceptions need more than the filter:
+// - A stack overflow leaves the faulting thread only what the system keeps
+//   back for its handling, by default a page or two: too little for exit
+//   processing (the report's buffers, closing the files through the C
+//   runtime, ending the process). The main thread, the one that runs the
+//   programs' code, asks for a larger reserve at start, and the filter then
+//   runs the report on it as for any SIGSEGV.
+// - The start-up code of the MinGW runtime has a handler of its own over the
+//   whole program that takes the integer-overflow exception and goes on, so
+//   the filter never sees it: a vectored handler, which runs before any other,
+//   takes that one code.
 
 #include <windows.h>
 
@@ -18,26 +30,69 @@
 
 namespace {
 
+constexpr DWORD kAccessViolation = 0xC0000005u;
+constexpr DWORD kStackOverflow = 0xC00000FDu;
+constexpr DWORD kFloatDivideByZero = 0xC000008Eu;
+constexpr DWORD kFloatOverflow = 0xC0000091u;
+constexpr DWORD kIntegerDivideByZero = 0xC0000094u;
+constexpr DWORD kIntegerOverflow = 0xC0000095u;
+
+// Stack kept back on the main thread for the handling of its overflow:
+// the exception's dispatch, the filter and the whole of exit processing.
+constexpr ULONG kOverflowReserve = 64 * 1024;
+
 LPTOP_LEVEL_EXCEPTION_FILTER g_previous_filter = nullptr;
 
 void OnSignal(int signal_number) { AbortReport(SignalErrorNumber(signal_number)); }
 
+// Windows commits a thread's stack as it grows, one guard page ahead, and
+// raises the overflow when the guard page would enter the reserve. Wine
+// commits the main thread's stack in full with one guard page at its very
+// bottom, so the reserve never comes into play there; a guard page at the
+// reserve's upper end makes its overflow come with the reserve still free.
+// Where that page is not committed yet (Windows), it is left alone.
+void GuardReserveTop(ULONG reserve) {
+  MEMORY_BASIC_INFORMATION stack;
+  if (VirtualQuery(&stack, &stack, sizeof stack) == 0) return;
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  const SIZE_T page = system.dwPageSize;
+  // Above the bottom page and the system's own guard page.
+  char* top = static_cast<char*>(stack.AllocationBase) + 2 * page + reserve;
+  char* in_use = reinterpret_cast<char*>(&stack);
+  if (top + 16 * page > in_use) return;  // a stack too small to give up that much
+  MEMORY_BASIC_INFORMATION at;
+  if (VirtualQuery(top, &at, sizeof at) == 0 || at.State != MEM_COMMIT ||
+      at.Protect != PAGE_READWRITE) {
+    return;
+  }
+  DWORD previous = 0;
+  VirtualProtect(top, page, PAGE_READWRITE | PAGE_GUARD, &previous);
+}
+
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* info) {
   switch (info->ExceptionRecord->ExceptionCode) {
-    case 0xC0000005u:  // access violation
-    case 0xC00000FDu:  // stack overflow
+    case kAccessViolation:
+    case kStackOverflow:
       raise(SIGSEGV);
       break;
-    case 0xC000008Eu:  // float divide by zero
-    case 0xC0000091u:  // float overflow
-    case 0xC0000094u:  // integer divide by zero
-    case 0xC0000095u:  // integer overflow
+    case kFloatDivideByZero:
+    case kFloatOverflow:
+    case kIntegerDivideByZero:
+    case kIntegerOverflow:
       raise(SIGFPE);
       break;
     default:
       break;
   }
   if (g_previous_filter != nullptr) return g_previous_filter(info);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// First in line for every exception, so it looks at one code only; all
+// others go on to their handlers as before.
+LONG WINAPI OnIntegerOverflow(EXCEPTION_POINTERS* info) {
+  if (info->ExceptionRecord->ExceptionCode == kIntegerOverflow) raise(SIGFPE);
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -59,6 +114,11 @@ void StartPlatformSignals() {
   signal(SIGSEGV, OnSignal);
   signal(SIGTERM, OnSignal);
   signal(SIGINT, OnSignal);
+  // Without the reserve (the call failed) an overflow may end the process
+  // with no report, as it did before; nothing else depends on it.
+  ULONG previous_reserve = kOverflowReserve;
+  if (SetThreadStackGuarantee(&previous_reserve)) GuardReserveTop(kOverflowReserve);
+  AddVectoredExceptionHandler(1, OnIntegerOverflow);
   g_previous_filter = SetUnhandledExceptionFilter(OnUnhandledException);
 }
 

@@ -10,10 +10,16 @@
 //   segv, fpe, ill     a real null write, integer division by zero, a trap
 //   fill               writes records until a write or flush fails, then
 //                      ends through exit processing with that error number
+//   intoverflow        the integer-overflow exception (SIGFPE on POSIX)
+//   overflow           prints one more record without flushing, then
+//                      recurses until the stack is exhausted
 //   abrt               abort()
 //   exit STATUS        ends normally through exit processing
 //   unflushed STATUS   prints one more record without flushing, then ends
 //   wait               says "ready" and waits for a signal from outside
+//   control TYPE       sends itself a console control event (Windows)
+//   session            starts the session watch (Windows), says "ready"
+//                      and waits
 //   busy               says "ready" and writes numbered records in a loop
 // The hangup hook appends "hangup hook" to the log before exit processing.
 
@@ -69,7 +75,9 @@ int main(int argc, char** argv) {
   if (action == "raise-term") std::raise(SIGTERM);
   if (action == "thread-raise-int") std::thread([] { std::raise(SIGINT); }).join();
   if (action == "thread-raise-term") std::thread([] { std::raise(SIGTERM); }).join();
-  if (action == "int" || action == "term" || action == "hup" || action.rfind("raise-") != std::string::npos) {
+  if (action == "control") SendControlEventToSelf(status);
+  if (action == "int" || action == "term" || action == "hup" || action == "control" ||
+      action.rfind("raise-") != std::string::npos) {
     for (int i = 0; i < 400; ++i) Pause(25);
   }
   if (action == "segv") StoreThroughNull();
@@ -83,13 +91,19 @@ int main(int argc, char** argv) {
       if (error != 0) EndProcess(error);
     }
   }
+  if (action == "intoverflow") RaiseIntegerOverflow();
+  if (action == "overflow") {
+    FilePrint(kLog, "left in the buffer", true);
+    RecurseForever();
+  }
   if (action == "abrt") std::abort();
   if (action == "exit") EndProcess(status);
   if (action == "unflushed") {
     FilePrint(kLog, "left in the buffer", true);
     EndProcess(status);
   }
-  if (action == "wait") {
+  if (action == "session") StartSessionWatchAndWait();
+  if (action == "wait" || action == "session") {
     SayReady();
     for (;;) Pause(25);
   }

@@ -8,3 +8,13 @@ void SendSignalToSelf(int signal_number);
 void SendHangupToSelf();
 // Tells the parent that the child is ready (stdout, unbuffered).
 void SayReady();
+// The integer-overflow exception on Windows (what INTO raises on 32-bit
+// x86; x86-64 has no instruction for it); SIGFPE on POSIX.
+void RaiseIntegerOverflow();
+// Windows: installs the console control handler (a key poll) and sends the
+// process a console control event of that type, as the system does: a thread
+// started at the system's control routine. Nothing on POSIX.
+void SendControlEventToSelf(int type);
+// Windows: a key poll, which starts the session watch, then waits until its
+// window exists. Nothing on POSIX.
+void StartSessionWatchAndWait();

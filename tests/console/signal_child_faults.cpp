@@ -15,3 +15,24 @@ void DivideByZero() {
   volatile int quotient = one / zero;
   (void)quotient;
 }
+
+namespace {
+
+// Never cleared; read at each call, so the compiler cannot see the end.
+volatile bool g_recurse = true;
+
+// Each frame keeps a buffer that the call after it reads, so that the
+// recursion can be neither a loop nor a tail call.
+__attribute__((noinline)) int Recurse(volatile char* previous) {
+  if (!g_recurse) return 0;
+  volatile char frame[256];
+  frame[0] = static_cast<char>(previous[0] + 1);
+  return Recurse(frame) + frame[0];
+}
+
+}  // namespace
+
+void RecurseForever() {
+  volatile char first[1] = {0};
+  Recurse(first);
+}

@@ -5,3 +5,4 @@
 
 void StoreThroughNull();
 void DivideByZero();
+void RecurseForever();  // until the stack is exhausted

@@ -41,6 +41,14 @@ def map_com_port(device_path):
     os.symlink(device_path, link)
 
 
+def end_session():
+    """Ends the Wine session as a log-off would: every window is sent the
+    session-end messages (windows need the prefix's null graphics driver,
+    which tools/lib/wine.sh sets)."""
+    subprocess.run(["wine", "wineboot", "--end-session"], stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=60)
+
+
 class WineReceiver(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="zendrel-wine-")
@@ -120,6 +128,74 @@ class WineReceiver(unittest.TestCase):
         self.assertRegex(self.read("logs/run.log"),
                          b"^" + record + rb"12\.5\r\n" + record + rb"13\.0\r\n" + record + b"AB\r\n"
                          + record + b"X\r\nExit Code: 51 at " + TIME + b" on " + DATE + b"\r\n$")
+
+    def test_numbered_log_under_a_folder_path_of_300_characters(self):
+        # Past MAX_PATH the existence test and the open need the long form:
+        # without it ...0000 is taken as free and the old file grows.
+        folder = "/".join(["long-folder-%02d" % i for i in range(20)]) + "x"
+        self.assertEqual(len(folder), 300)
+        os.makedirs(os.path.join(self.work, folder))
+        self.write(folder + "/run0000.txt", "an earlier run\r\n")
+        master, slave = os.openpty()
+        try:
+            tty.setraw(slave)
+            map_com_port(os.ttyname(slave))
+            self.write("Zendrel.ini", "PORTSTR=%s:9600,N,8,1,CS0,DS0,CD0\r\nFILESTR=%s/run0000.txt\r\n"
+                       "SWITCHHRS=1\r\n" % (PORT, folder))
+            process = subprocess.Popen(["wine", ZENDREL], cwd=self.work, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            os.write(master, b"12.5\r\n\x04")
+            out, _ = process.communicate(timeout=120)
+        finally:
+            os.close(master)
+            os.close(slave)
+        self.assertEqual(process.returncode, 51, out)
+        self.assertEqual(self.read(folder + "/run0000.txt"), b"an earlier run\r\n")
+        self.assertRegex(self.read(folder + "/run0001.txt"),
+                         rb"^12\.5\r\nExit Code: 51 at " + TIME + b" on " + DATE + b"\r\n$")
+
+    def test_end_of_the_session_keeps_every_record(self):
+        # A log-off or shut-down: the records stay, exit processing closes the
+        # log (no closing line of the receiver's own) and the status is 129.
+        master, slave = os.openpty()
+        try:
+            tty.setraw(slave)
+            map_com_port(os.ttyname(slave))
+            self.write("Zendrel.ini", "PORTSTR=%s:9600,N,8,1,CS0,DS0,CD0\r\nFILESTR=run.log\r\n" % PORT)
+            process = subprocess.Popen(["wine", ZENDREL], cwd=self.work, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                os.write(master, b"21.5\r\n22.0\r\n")
+                self.wait_for_log(b"21.5\r\n22.0\r\n")
+                # The session watch starts at the first key poll, on a thread
+                # of its own: ask again until its window has taken it.
+                for _ in range(60):
+                    end_session()
+                    try:
+                        process.wait(timeout=1)
+                        break
+                    except subprocess.TimeoutExpired:
+                        pass
+                out, _ = process.communicate(timeout=60)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+        finally:
+            os.close(master)
+            os.close(slave)
+        self.assertEqual(process.returncode, 129, out)
+        self.assertNotIn(b"exit", out.lower())  # no exit report of the receiver
+        self.assertEqual(self.read("run.log"), b"21.5\r\n22.0\r\n")
+
+    def wait_for_log(self, content, timeout=60):
+        end = time.monotonic() + timeout
+        path = os.path.join(self.work, "run.log")
+        while time.monotonic() < end:
+            if os.path.exists(path) and self.read("run.log") == content:
+                return
+            time.sleep(0.1)
+        self.fail("the log never held %r" % content)
 
     @unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
     def test_exit_key_through_a_terminal(self):

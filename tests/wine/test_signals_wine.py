@@ -24,6 +24,18 @@ def report(number, text):
             % (number, text)).encode()
 
 
+def end_session():
+    """Ends the Wine session as a log-off would. Windows need the prefix's null
+    graphics driver (tools/lib/wine.sh sets it)."""
+    user_reg = os.path.join(os.environ.get("WINEPREFIX", ""), "user.reg")
+    with open(user_reg, encoding="utf-8", errors="replace") as f:
+        if '"Graphics"="null"' not in f.read():
+            raise AssertionError("the Wine prefix has no null graphics driver: start it "
+                                 "with start_wine from tools/lib/wine.sh")
+    subprocess.run(["wine", "wineboot", "--end-session"], stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=60)
+
+
 class WineSignalTest(LogFolderCase):
     def fresh_log(self):
         if os.path.exists(self.log):
@@ -38,6 +50,8 @@ class WineSignalTest(LogFolderCase):
         cases = [
             ("int", 9, "\"interrupted\" signal"),               # raise(SIGINT)
             ("fpe", 11, "\"floating point error\" signal"),     # integer division by zero
+            # The MinGW start-up code's own handler would take this one and go on.
+            ("intoverflow", 11, "\"floating point error\" signal"),
             ("segv", 12, "\"segmentation violation\" signal"),  # access violation
             ("term", 13, "\"termination request\" signal"),     # raise(SIGTERM)
             ("abrt", 14, "\"abnormal termination\" signal"),    # abort()
@@ -55,6 +69,40 @@ class WineSignalTest(LogFolderCase):
         self.fresh_log()
         self.assertEqual(self.run_child("unflushed", "0"), (0, b""))
         self.assertEqual(self.log_bytes(), RECORD + b"left in the buffer\r\n")
+
+    def test_stack_overflow_ends_with_the_report_and_closes_the_log(self):
+        # Real unbounded recursion on the main thread; the unflushed record
+        # reaches the log only if exit processing closed it.
+        self.fresh_log()
+        self.assertEqual(self.run_child("overflow"),
+                         (12, report(12, "\"segmentation violation\" signal")))
+        self.assertEqual(self.log_bytes(), RECORD + b"left in the buffer\r\n")
+
+    def test_console_close_log_off_and_shut_down_end_through_exit_processing(self):
+        # Sent as the system sends them: a thread started at its control
+        # routine. The hang-up hook runs, then exit processing closes the log.
+        for event in ("2", "5", "6"):
+            with self.subTest(event=event):
+                self.fresh_log()
+                self.assertEqual(self.run_child("control", event), (129, b""))
+                self.assertEqual(self.log_bytes(), RECORD + b"hangup hook\r\n")
+
+    def test_end_of_the_session_ends_through_exit_processing(self):
+        # Wine's end of the session sends the session-end messages to every
+        # window, as Windows does at log-off and shut-down.
+        self.fresh_log()
+        child = subprocess.Popen(["wine", CHILD, self.log, "session"], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            self.assertEqual(child.stdout.readline(), b"ready\n")
+            end_session()
+            _, err = child.communicate(timeout=60)
+        finally:
+            if child.poll() is None:
+                child.kill()
+                child.wait()
+        self.assertEqual((child.returncode, err), (129, b""))
+        self.assertEqual(self.log_bytes(), RECORD + b"hangup hook\r\n")
 
     def ctrl_c_on_a_console(self, action, delay):
         """Runs the child on a pseudo-terminal (Wine makes it the console) and

@@ -9,6 +9,16 @@ start_wine() {
   if [[ ! -f $WINEPREFIX/system.reg ]]; then
     wineboot -i </dev/null >/dev/null 2>&1 || true
   fi
+  # There is no display: Wine's null graphics driver gives programs windows
+  # that are never shown (the session watch's hidden window gets the end of
+  # the session), where otherwise every window fails. The server reads the
+  # setting at its start, so it starts once more after the setting is made.
+  if ! grep -qs '^"Graphics"="null"' "$WINEPREFIX/user.reg"; then
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1 || true
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    wineserver -w </dev/null >/dev/null 2>&1 || true
+    wineserver -p </dev/null >/dev/null 2>&1
+  fi
   # Start Wine's own services now, uncaptured: the first program run would
   # otherwise start them with its captured output, which they keep open.
   wine cmd /c echo </dev/null >/dev/null 2>&1 || true
