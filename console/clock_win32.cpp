@@ -1,10 +1,31 @@
+// The Windows clock: local time from the C runtime, the seconds timer over
+// the performance counter (console/counter_timer.h) and Sleep.
+
 #include <windows.h>
 
 #include <ctime>
 
 #include "console/clock.h"
+#include "console/counter_timer.h"
 
 namespace {
+
+class Win32TimerSource : public TimerSource {
+ public:
+  bool CounterFrequency(int64_t* counts_per_second) override {
+    LARGE_INTEGER frequency;
+    if (!QueryPerformanceFrequency(&frequency)) return false;
+    *counts_per_second = frequency.QuadPart;
+    return true;
+  }
+  bool CounterValue(int64_t* count) override {
+    LARGE_INTEGER value;
+    if (!QueryPerformanceCounter(&value)) return false;
+    *count = value.QuadPart;
+    return true;
+  }
+  uint32_t TickCount() override { return GetTickCount(); }
+};
 
 class Win32Clock : public Clock {
  public:
@@ -14,25 +35,13 @@ class Win32Clock : public Clock {
     return localtime_s(out, &now) == 0;
   }
 
-  // The performance counter when the system has one, else the millisecond
-  // tick count; the choice is made on the first call and kept.
-  double MonotonicSeconds() override {
-    static const double counter_factor = ChooseCounterFactor();
-    if (counter_factor == 0.0) return static_cast<double>(GetTickCount()) * 0.001;
-    LARGE_INTEGER count;
-    QueryPerformanceCounter(&count);
-    return static_cast<double>(count.QuadPart) * counter_factor;
-  }
+  double MonotonicSeconds() override { return timer_.Seconds(); }
 
   void Sleep(unsigned milliseconds) override { ::Sleep(milliseconds); }
 
  private:
-  // 1 / frequency, or 0 for the tick count.
-  static double ChooseCounterFactor() {
-    LARGE_INTEGER frequency;
-    if (!QueryPerformanceFrequency(&frequency) || frequency.QuadPart == 0) return 0.0;
-    return 1.0 / static_cast<double>(frequency.QuadPart);
-  }
+  Win32TimerSource source_;
+  CounterTimer timer_{&source_};
 };
 
 }  // namespace
