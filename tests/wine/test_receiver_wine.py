@@ -47,9 +47,23 @@ def end_session():
     which tools/lib/wine.sh sets)."""
     subprocess.run(["wine", "wineboot", "--end-session"], stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=60)
+    start_desktop()  # it may have ended with the session
+
+
+def start_desktop():
+    """Starts Wine's desktop, if it is not running, on no output at all. The
+    first program to make a window would otherwise start it with its own
+    standard error, which the desktop keeps open, and a test that waits for
+    the end of that output would wait for good."""
+    subprocess.run(["wine", "rundll32.exe", "user32.dll,GetDesktopWindow"], stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
 
 
 class WineReceiver(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        start_desktop()  # the receiver makes a window at its first key poll
+
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="zendrel-wine-")
 

@@ -34,9 +34,23 @@ def end_session():
                                  "with start_wine from tools/lib/wine.sh")
     subprocess.run(["wine", "wineboot", "--end-session"], stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=60)
+    start_desktop()  # it may have ended with the session
+
+
+def start_desktop():
+    """Starts Wine's desktop, if it is not running, on no output at all. The
+    first program to make a window would otherwise start it with its own
+    standard error, which the desktop keeps open, and a test that waits for
+    the end of that output would wait for good."""
+    subprocess.run(["wine", "rundll32.exe", "user32.dll,GetDesktopWindow"], stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
 
 
 class WineSignalTest(LogFolderCase):
+    @classmethod
+    def setUpClass(cls):
+        start_desktop()  # the child's key poll makes a window
+
     def fresh_log(self):
         if os.path.exists(self.log):
             os.remove(self.log)
