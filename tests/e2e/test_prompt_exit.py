@@ -19,7 +19,7 @@ import time
 import unittest
 
 from log_folder_case import LogFolderCase
-from zendrel_harness import ZENDREL, Device, Run, Terminal, Workspace, ini
+from zendrel_harness import ZENDREL, Device, Run, Terminal, Workspace, ini, read_until
 
 CHILD = os.path.join(os.environ.get("ZENDREL_TESTS_BIN", "build/tests"), "exit_state_child")
 RECORD = b"before the end\r\n"
@@ -29,21 +29,6 @@ BOUND_S = 0.8
 def report(procedure):
     return ("\nAborting due to runtime error 9 (\"interrupted\" signal) in zendrel_Functions::%s()\n\n"
             % procedure).encode()
-
-
-def read_until(fd, wanted, seconds=10.0):
-    data = b""
-    deadline = time.monotonic() + seconds
-    while wanted not in data:
-        left = deadline - time.monotonic()
-        if left <= 0:
-            raise AssertionError("no %r, got %r" % (wanted, data[-300:]))
-        if select.select([fd], [], [], left)[0]:
-            chunk = os.read(fd, 65536)
-            if not chunk:
-                raise AssertionError("output closed before %r: %r" % (wanted, data[-300:]))
-            data += chunk
-    return data
 
 
 def interrupt_and_time(process):

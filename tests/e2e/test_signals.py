@@ -9,13 +9,13 @@ import os
 import pty
 import re
 import resource
-import select
 import signal
 import subprocess
 import time
 import unittest
 
 from log_folder_case import LogFolderCase
+from zendrel_harness import read_until
 
 CHILD = os.path.join(os.environ.get("ZENDREL_TESTS_BIN", "build/tests"), "signal_child")
 RECORD = b"before the end\r\n"
@@ -24,22 +24,6 @@ RECORD = b"before the end\r\n"
 def report(number, text):
     return ("\nAborting due to runtime error %d (%s) in zendrel_Functions::COMMUNICATIONS()\n\n"
             % (number, text)).encode()
-
-
-def read_until(fd, wanted, seconds=10.0):
-    data = b""
-    deadline = time.monotonic() + seconds
-    while wanted not in data:
-        left = deadline - time.monotonic()
-        if left <= 0:
-            raise AssertionError("no %r from the child, got %r" % (wanted, data))
-        ready, _, _ = select.select([fd], [], [], left)
-        if ready:
-            chunk = os.read(fd, 4096)
-            if not chunk:
-                raise AssertionError("child closed its output before %r: %r" % (wanted, data))
-            data += chunk
-    return data
 
 
 class SignalTest(LogFolderCase):

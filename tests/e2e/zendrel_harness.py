@@ -188,6 +188,22 @@ class Workspace:
         shutil.rmtree(self.path, ignore_errors=True)
 
 
+def read_until(fd, wanted, seconds=10.0):
+    """Reads fd until the bytes wanted have come; returns all read."""
+    data = b""
+    deadline = time.monotonic() + seconds
+    while wanted not in data:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise AssertionError("no %r, got %r" % (wanted, data[-300:]))
+        if select.select([fd], [], [], left)[0]:
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                raise AssertionError("output closed before %r: %r" % (wanted, data[-300:]))
+            data += chunk
+    return data
+
+
 def ini(**keys):
     return "".join("%s=%s\r\n" % (k, v) for k, v in keys.items())
 
