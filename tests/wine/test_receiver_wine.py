@@ -14,6 +14,8 @@ import time
 import tty
 import unittest
 
+from wine_session import end_session, start_desktop
+
 BIN = os.environ.get("ZENDREL_BIN", "")
 ZENDREL = os.path.join(BIN, "Zendrel.exe")
 PORT = "COM12"
@@ -39,24 +41,6 @@ def map_com_port(device_path):
     if os.path.lexists(link):
         os.unlink(link)
     os.symlink(device_path, link)
-
-
-def end_session():
-    """Ends the Wine session as a log-off would: every window is sent the
-    session-end messages (windows need the prefix's null graphics driver,
-    which tools/lib/wine.sh sets)."""
-    subprocess.run(["wine", "wineboot", "--end-session"], stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=60)
-    start_desktop()  # it may have ended with the session
-
-
-def start_desktop():
-    """Starts Wine's desktop, if it is not running, on no output at all. The
-    first program to make a window would otherwise start it with its own
-    standard error, which the desktop keeps open, and a test that waits for
-    the end of that output would wait for good."""
-    subprocess.run(["wine", "rundll32.exe", "user32.dll,GetDesktopWindow"], stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
 
 
 class WineReceiver(unittest.TestCase):

@@ -14,6 +14,7 @@ import time
 import unittest
 
 from log_folder_case import LogFolderCase
+from wine_session import end_session, start_desktop
 
 CHILD = os.path.join(os.environ.get("ZENDREL_TESTS_BIN", "build-windows/tests"), "signal_child.exe")
 RECORD = b"before the end\r\n"
@@ -22,28 +23,6 @@ RECORD = b"before the end\r\n"
 def report(number, text):
     return ("\r\nAborting due to runtime error %d (%s) in zendrel_Functions::COMMUNICATIONS()\r\n\r\n"
             % (number, text)).encode()
-
-
-def end_session():
-    """Ends the Wine session as a log-off would. Windows need the prefix's null
-    graphics driver (tools/lib/wine.sh sets it)."""
-    user_reg = os.path.join(os.environ.get("WINEPREFIX", ""), "user.reg")
-    with open(user_reg, encoding="utf-8", errors="replace") as f:
-        if '"Graphics"="null"' not in f.read():
-            raise AssertionError("the Wine prefix has no null graphics driver: start it "
-                                 "with start_wine from tools/lib/wine.sh")
-    subprocess.run(["wine", "wineboot", "--end-session"], stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=60)
-    start_desktop()  # it may have ended with the session
-
-
-def start_desktop():
-    """Starts Wine's desktop, if it is not running, on no output at all. The
-    first program to make a window would otherwise start it with its own
-    standard error, which the desktop keeps open, and a test that waits for
-    the end of that output would wait for good."""
-    subprocess.run(["wine", "rundll32.exe", "user32.dll,GetDesktopWindow"], stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
 
 
 class WineSignalTest(LogFolderCase):

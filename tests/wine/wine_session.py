@@ -1,0 +1,28 @@
+"""Wine's session for the tests: its desktop started on no output, and the
+end of the session as a log-off would send it. Windows need the prefix's
+null graphics driver, which tools/lib/wine.sh sets."""
+
+import os
+import subprocess
+
+
+def start_desktop():
+    """Starts Wine's desktop, if it is not running, on no output at all. The
+    first program to make a window would otherwise start it with its own
+    standard error, which the desktop keeps open, and a test that waits for
+    the end of that output would wait for good."""
+    subprocess.run(["wine", "rundll32.exe", "user32.dll,GetDesktopWindow"], stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+
+
+def end_session():
+    """Ends the Wine session as a log-off would: every window is sent the
+    session-end messages."""
+    user_reg = os.path.join(os.environ.get("WINEPREFIX", ""), "user.reg")
+    with open(user_reg, encoding="utf-8", errors="replace") as f:
+        if '"Graphics"="null"' not in f.read():
+            raise AssertionError("the Wine prefix has no null graphics driver: start it "
+                                 "with start_wine from tools/lib/wine.sh")
+    subprocess.run(["wine", "wineboot", "--end-session"], stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=60)
+    start_desktop()  # it may have ended with the session
