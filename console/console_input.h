@@ -25,7 +25,10 @@ class ConsoleInput {
 
 // The console's first use: runs Prepare() of the console input in use once,
 // at the first console output or the first key poll, whichever comes first.
-// Cheap after the first call (one atomic load); safe from any thread.
+// Cheap after the first call (one atomic load). Runs Prepare() exactly once
+// whichever thread calls first, but a second thread that calls while the
+// first is still inside Prepare() returns at once, before the console is
+// ready: the programs print and poll from their main thread only.
 void PrepareConsole();
 
 // The platform console input (POSIX or Win32).
