@@ -1,3 +1,6 @@
+// The date and time texts, the hour value, the seconds timer and the pause,
+// all read from the clock seam so that tests can set the time.
+
 #include "console/clock.h"
 
 #include "console/seam.h"

@@ -1,3 +1,5 @@
+// The POSIX clock: localtime_r, CLOCK_MONOTONIC and nanosleep.
+
 #include <time.h>
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// The values of the two key translation tables (scan-code and enhanced keys).
+
 #include "console/key_tables.h"
 
 namespace {

@@ -1,3 +1,6 @@
+// Key events to key codes: translation, the Alt+keypad number entry, the
+// lock-free pending-key queue, the event pump and the key text.
+
 #include "console/keys.h"
 
 #include <atomic>

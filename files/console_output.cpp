@@ -1,3 +1,6 @@
+// The console output seam, and the one-write line that fakes and the
+// system output share.
+
 #include "files/console_output.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// The existence test behind its seam, and the native form of a name.
+
 #include "files/file_lookup.h"
 
 #include "console/error.h"

@@ -1,3 +1,5 @@
+// The POSIX existence test: a regular file, or a link to one.
+
 #include <sys/stat.h>
 
 #include "files/file_lookup.h"

@@ -1,3 +1,6 @@
+// The Win32 existence test: GetFileAttributesW on the name in its long form
+// where it needs one; no directory, device, hidden or system file.
+
 #include <windows.h>
 
 #include <cctype>

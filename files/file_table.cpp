@@ -1,3 +1,6 @@
+// The numbered file table: disk files, the serial port and the console
+// (number 0), one lock over every entry, and the close at exit.
+
 #include "files/file_table.h"
 
 #include <atomic>

@@ -1,3 +1,6 @@
+// The port string parser: device name, speed, parity, data and stop bits,
+// and the options, with their defaults. Pure text processing.
+
 #include "files/port_spec.h"
 
 #include <cstddef>

@@ -1,3 +1,7 @@
+// The serial port as a file-table entry: the open with its queue sizes,
+// line state, time-outs and line waits, the at-end test, read, write and
+// close, written once against the SerialDevice seam.
+
 #include "files/serial.h"
 
 #include <cmath>

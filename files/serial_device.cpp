@@ -1,3 +1,5 @@
+// The serial platform seam.
+
 #include "files/serial_device.h"
 
 #include "console/seam.h"

@@ -1,3 +1,6 @@
+// Each INI key's value rule: flags, DELIMITER, EOL, EXITKEY, SWITCHHRS and
+// the %NAME% expansion of FILESTR.
+
 #include "receiver/ini_values.h"
 
 #include <cstdlib>

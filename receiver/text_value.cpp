@@ -1,3 +1,6 @@
+// Trimming, ASCII-first case folding and the numeric value of a text
+// (&H, &O, &B integers, D as an exponent letter).
+
 #include "receiver/text_value.h"
 
 #include <cctype>

@@ -1,3 +1,6 @@
+// The receiver's entry steps in their fixed order, stopping at the first
+// start-up step that fails.
+
 #include "receiver/zendrel.h"
 
 #include "console/error.h"

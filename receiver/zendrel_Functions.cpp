@@ -1,3 +1,7 @@
+// The receiver's procedures: INI file, settings and status text, log
+// naming and switching, the receive loop with the port watch, records, and
+// the opening and closing of port and log.
+
 #include "receiver/zendrel_Functions.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The one Globals record and its defaults (INITALIZEGLOBALS).
+
 #include "receiver/zendrel_Globals.h"
 
 #include "console/clock.h"

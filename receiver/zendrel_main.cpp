@@ -1,3 +1,6 @@
+// The Zendrel program: runs the entry and ends the process with its status
+// through exit processing.
+
 #include "console/runtime.h"
 #include "receiver/zendrel.h"
 

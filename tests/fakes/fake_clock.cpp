@@ -1,3 +1,5 @@
+// The fake clock's calendar arithmetic and its monotonic time.
+
 #include "tests/fakes/fake_clock.h"
 
 namespace {

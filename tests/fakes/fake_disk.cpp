@@ -1,3 +1,5 @@
+// The in-memory disk with its fault injection.
+
 #include "tests/fakes/fake_disk.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The fake serial device: records each call and fails any one on demand.
+
 #include "tests/fakes/fake_serial.h"
 
 #include <algorithm>
