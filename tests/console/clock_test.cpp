@@ -1,3 +1,6 @@
+// The date and time texts and the hour from a set local time, their empty
+// forms, and the timer and pause through the clock in use.
+
 #include <gtest/gtest.h>
 
 #include "console/clock.h"

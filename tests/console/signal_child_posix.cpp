@@ -1,3 +1,6 @@
+// The POSIX half of the signal test child: signals sent to itself, and no-ops
+// for what only Windows has (control events, the session window).
+
 #include <signal.h>
 #include <unistd.h>
 

@@ -1,3 +1,5 @@
+// The existence test: ordinary files only, native separators, NUL bytes.
+
 #include "tests/fakes/fake_file_lookup.h"
 #include "console/error.h"
 #include "files/file_lookup.h"

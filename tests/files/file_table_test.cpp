@@ -1,3 +1,6 @@
+// The file table: refused calls and their error numbers, appending,
+// buffering and the stream reference.
+
 #include <atomic>
 #include <cerrno>
 #include <cstdint>

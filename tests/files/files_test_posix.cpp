@@ -1,3 +1,6 @@
+// Disk files and console output on POSIX: backslash names, what counts as a
+// file, a full disk, a non-blocking standard output.
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>

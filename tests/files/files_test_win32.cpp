@@ -1,3 +1,5 @@
+// Disk files on Windows: forward-slash names and what counts as a file.
+
 #include "files/file_lookup.h"
 #include "files/file_table.h"
 #include "temp_folder.h"

@@ -1,3 +1,5 @@
+// Reading text lines from real files.
+
 #include <string>
 #include <vector>
 

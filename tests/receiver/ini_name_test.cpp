@@ -1,3 +1,5 @@
+// Finding the INI file and the help switches.
+
 #include "receiver/zendrel_Functions.h"
 #include "receiver/zendrel_Globals.h"
 #include "tests/fakes/fake_file_lookup.h"

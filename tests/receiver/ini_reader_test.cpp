@@ -1,3 +1,6 @@
+// The INI reader: CLEANINISTR's split, each key's value, and the reader's
+// failures through the disk.
+
 #include <cerrno>
 #include <cstdlib>
 #include <memory>

@@ -1,3 +1,5 @@
+// Numbered log names and the hourly switch, on the fake clock.
+
 #include <filesystem>
 
 #include "files/serial.h"

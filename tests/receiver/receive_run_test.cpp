@@ -1,3 +1,5 @@
+// Whole runs of the receive loop through the fake device, keyboard and clock.
+
 #include "console/error.h"
 #include "files/serial.h"
 #include "receiver/zendrel.h"

@@ -1,3 +1,5 @@
+// The receiver fixture: fresh globals, fakes installed, and runs driven to an end.
+
 #include "tests/receiver/receiver_fixture.h"
 
 #include <atomic>

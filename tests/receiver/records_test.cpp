@@ -1,3 +1,5 @@
+// Record and console forms, and a failed record write.
+
 #include "receiver/zendrel_Functions.h"
 #include "receiver/zendrel_Globals.h"
 #include "tests/receiver/receiver_fixture.h"

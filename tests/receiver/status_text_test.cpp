@@ -1,3 +1,5 @@
+// The status text for each setting.
+
 #include "receiver/zendrel_Functions.h"
 #include "receiver/zendrel_Globals.h"
 #include "tests/receiver/receiver_fixture.h"

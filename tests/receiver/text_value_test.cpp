@@ -1,3 +1,5 @@
+// The numeric value of a text and the case folding.
+
 #include <gtest/gtest.h>
 
 #include <cctype>

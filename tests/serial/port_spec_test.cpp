@@ -1,3 +1,5 @@
+// The port string grammar: every form accepted and refused.
+
 #include "files/port_spec.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The serial port logic through the fake device: the open's steps and their
+// failures, the line waits, at-end, read, write and close.
+
 #include "files/serial.h"
 
 #include <gtest/gtest.h>
