@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -27,9 +28,12 @@
 namespace {
 
 // The mode found when key mode first came on, and the process group, for
-// the restore; both set before g_mode_saved.
+// the restore; both set before g_mode_saved. An atomic int: lock-free, so
+// the restore may read it in a signal handler, and ordered, so the thread
+// that ends the process sees the mode that another thread saved.
 struct termios g_saved_mode;
-volatile sig_atomic_t g_mode_saved = 0;
+std::atomic<int> g_mode_saved{0};
+static_assert(std::atomic<int>::is_always_lock_free, "read in signal handlers");
 volatile pid_t g_process_group = 0;
 
 // Async-signal-safe: tcgetpgrp is an ioctl, getpgrp a system call.
@@ -70,6 +74,9 @@ class StandardInputTerminal : public TerminalDevice {
   bool InForeground() override { return InForegroundOfStandardInput(); }
 
   bool EnterKeyMode() override {
+    // Exit processing puts the terminal back first thing and never again:
+    // once it has begun, key mode must not come on behind it.
+    if (ExitProcessingStarted()) return false;
     if (!g_mode_saved) {
       struct termios found;
       if (tcgetattr(STDIN_FILENO, &found) != 0) return false;
@@ -94,7 +101,11 @@ class StandardInputTerminal : public TerminalDevice {
     mode.c_cc[VSUSP] = _POSIX_VDISABLE;
     mode.c_cc[VMIN] = 0;
     mode.c_cc[VTIME] = 0;
-    return SetModeWithoutStop(mode);
+    const bool done = SetModeWithoutStop(mode);
+    // An end that began after the check above may have restored the
+    // terminal before our change: then it is ours to put back.
+    if (ExitProcessingStarted()) RestoreTerminal();
+    return done;
   }
 
   long Read(unsigned char* buffer, size_t size) override {

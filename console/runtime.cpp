@@ -38,6 +38,8 @@ std::atomic<bool> g_ending{false};
 thread_local bool t_running_exit_steps = false;
 // Threads that arrived at exit processing after another one and wait there.
 std::atomic<int> g_parked{0};
+// Set by each of them: the end they asked for must not wait on the console.
+std::atomic<bool> g_hurried{false};
 
 constexpr size_t kExitMessageLimit = 1023;
 
@@ -131,6 +133,7 @@ void RunConsoleDrainHook(bool prompt) {
 }
 
 void ParkUntilProcessEnd() {
+  g_hurried.store(true);
   g_parked.fetch_add(1);
   WaitForProcessEnd();
 }
@@ -139,7 +142,8 @@ int ParkedThreadCount() { return g_parked.load(); }
 
 bool ClaimProcessEnd() { return !g_ending.exchange(true); }
 bool ProcessEnding() { return g_ending.load(); }
-bool ExitProcessingStarted() { return g_ending.load(std::memory_order_relaxed); }
+bool ExitProcessingStarted() { return g_ending.load(); }
+bool ExitHurried() { return g_hurried.load(); }
 
 int32_t SignalErrorNumber(int signal_number) {
   switch (signal_number) {

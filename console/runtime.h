@@ -26,6 +26,12 @@ void SetExitMessage(const std::string& message);
 // process ends promptly. Never blocks; thread-safe.
 bool ExitProcessingStarted();
 
+// True once a second end arrived while exit processing runs (a signal, or a
+// closing console, while a normal end writes out the console): the steps
+// still to run then keep their waits short, so that the process is gone
+// within a tenth of a second of it. Never blocks; thread-safe.
+bool ExitHurried();
+
 // Hooks registered by the layers above this one, so that console/ needs
 // nothing of files/ or of the key source. Each may be registered once; a
 // later registration replaces the earlier one.

@@ -161,8 +161,10 @@ void ConsoleWriter::RunWriter() {
   }
 }
 
-bool ConsoleWriter::Drain(unsigned stall_ms, unsigned total_ms) {
+bool ConsoleWriter::Drain(unsigned stall_ms, unsigned total_ms, bool (*hurried)()) {
   using Clock = std::chrono::steady_clock;
+  // How often a hurried end is looked for.
+  constexpr std::chrono::milliseconds kHurrySlice{10};
   const Clock::time_point give_up = Clock::now() + std::chrono::milliseconds(total_ms);
   std::unique_lock<std::mutex> lock(mutex_);
   ++drainers_;
@@ -170,19 +172,21 @@ bool ConsoleWriter::Drain(unsigned stall_ms, unsigned total_ms) {
     rest_ = Rest::kAwake;  // no gathering now: write what waits
     bytes_queued_.notify_one();
   }
-  bool drained = true;
+  uint64_t seen = completions_;
+  Clock::time_point stalled = Clock::now() + std::chrono::milliseconds(stall_ms);
   while (!Idle() && !broken_) {
-    const uint64_t seen = completions_;
-    Clock::time_point until = Clock::now() + std::chrono::milliseconds(stall_ms);
-    if (until > give_up) until = give_up;
-    const bool moved = progress_.wait_until(lock, until, [&] { return completions_ != seen || Idle(); });
-    if (!moved || Clock::now() >= give_up) {
-      drained = Idle();
-      break;
+    const Clock::time_point now = Clock::now();
+    if (now >= give_up || now >= stalled || (hurried != nullptr && hurried())) break;
+    Clock::time_point until = stalled < give_up ? stalled : give_up;
+    if (hurried != nullptr && now + kHurrySlice < until) until = now + kHurrySlice;
+    progress_.wait_until(lock, until, [&] { return completions_ != seen || Idle(); });
+    if (completions_ != seen) {
+      seen = completions_;
+      stalled = Clock::now() + std::chrono::milliseconds(stall_ms);
     }
   }
   --drainers_;
-  return drained && !broken_;
+  return Idle() && !broken_;
 }
 
 uint64_t ConsoleWriter::DroppedLines() {

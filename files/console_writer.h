@@ -48,10 +48,11 @@ class ConsoleWriter : public ConsoleOutput {
   bool WriteLine(const char* data, size_t size) override;
 
   // Waits until everything queued so far has reached the sink. Gives up when
-  // the sink has completed no write for stall_ms while bytes wait, or when
-  // total_ms have passed, whichever comes first. True when all went out (or
-  // nothing was ever written). Thread-safe.
-  bool Drain(unsigned stall_ms, unsigned total_ms);
+  // the sink has completed no write for stall_ms while bytes wait, when
+  // total_ms have passed, or, when hurried is given, within a few
+  // milliseconds of it answering true; whichever comes first. True when all
+  // went out (or nothing was ever written). Thread-safe.
+  bool Drain(unsigned stall_ms, unsigned total_ms, bool (*hurried)() = nullptr);
 
   // Lines dropped in all so far (for tests and the benchmark).
   uint64_t DroppedLines();

@@ -147,7 +147,7 @@ bool WaitUnpinned(int number) {
 }
 
 void DrainStandardOutput(unsigned stall_ms, unsigned total_ms) {
-  StandardOutputWriter()->Drain(stall_ms, total_ms);
+  StandardOutputWriter()->Drain(stall_ms, total_ms, &ExitHurried);
 }
 
 int32_t PrintToConsole(const std::string& text, bool line_end) {

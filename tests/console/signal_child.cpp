@@ -31,6 +31,7 @@
 
 #include "console/clock.h"
 #include "console/error.h"
+#include "console/keys.h"
 #include "console/runtime.h"
 #include "files/file_table.h"
 #include "tests/console/signal_child.h"
@@ -79,6 +80,20 @@ int main(int argc, char** argv) {
   if (action == "int" || action == "term" || action == "hup" || action == "control" ||
       action.rfind("raise-") != std::string::npos) {
     for (int i = 0; i < 400; ++i) Pause(25);
+  }
+  if (action == "poll-after-end") {
+    // Console lines that nobody reads keep the end busy for a moment (its
+    // drain waits for them); a first key poll in that moment, after the end
+    // has put the terminal back, must not switch it to key mode again.
+    const std::string line(1000, 'c');
+    for (int i = 0; i < 300; ++i) FilePrint(0, line, true);
+    SendSignalToSelf(SIGTERM);
+    while (!ExitProcessingStarted()) Pause(1);
+    Pause(10);
+    for (;;) {
+      PollKey();
+      Pause(1);
+    }
   }
   if (action == "segv") StoreThroughNull();
   if (action == "fpe") DivideByZero();

@@ -40,7 +40,7 @@ def interrupt_and_time(process):
 
 
 def say(name, seconds):
-    sys.stderr.write("  %s: ended %.1f ms after SIGINT\n" % (name, seconds * 1000))
+    sys.stderr.write("  %s: ended %.1f ms after the signal\n" % (name, seconds * 1000))
 
 
 class ChildStatesTest(LogFolderCase):
@@ -174,6 +174,63 @@ class StalledConsoleTest(unittest.TestCase):
                 process.kill()
                 process.wait()
             os.close(out_read)
+
+    def test_a_signal_ends_the_drain_of_a_slow_console(self):
+        # The exit key with a full console queue and a reader that keeps
+        # taking a little: the normal end writes the queue out for as long
+        # as output flows, and a SIGTERM then must not wait for it.
+        self.work.write("Zendrel.ini", ini(PORTSTR=self.device.portstr(), FILESTR="run.log"))
+        out_read, out_write = os.pipe()
+
+        def terminal_of_its_own():
+            os.setsid()
+            fcntl.ioctl(0, __import__("termios").TIOCSCTTY, 0)
+
+        process = subprocess.Popen([ZENDREL], cwd=self.work.path, stdin=self.terminal.slave,
+                                   stdout=out_write, stderr=subprocess.PIPE,
+                                   preexec_fn=terminal_of_its_own)
+        os.close(out_write)
+        try:
+            log = os.path.join(self.work.path, "run.log")
+            deadline = time.monotonic() + 10
+            while not os.path.exists(log) and time.monotonic() < deadline:
+                time.sleep(0.02)
+            time.sleep(0.3)  # past the start-up: the receive loop runs
+            lines = 30000
+            data = b"".join(b"reading %06d ........................\r\n" % n for n in range(lines))
+            for start in range(0, len(data), 4096):
+                if not select.select([], [self.device.master], [], 30)[1]:
+                    self.fail("the receiver stopped reading the port")
+                os.write(self.device.master, data[start:start + 4096])
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline:
+                with open(log, "rb") as f:
+                    if f.read().count(b"\n") >= lines:
+                        break
+                time.sleep(0.05)
+            self.terminal.type(b"\x1b")
+            # Read a trickle: about 25 KB a second, far less than is queued.
+            ended_at = None
+            sent_at = time.monotonic() + 0.5
+            deadline = time.monotonic() + 30
+            while process.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.02)
+                if select.select([out_read], [], [], 0)[0]:
+                    os.read(out_read, 512)
+                if ended_at is None and time.monotonic() >= sent_at:
+                    process.send_signal(signal.SIGTERM)
+                    ended_at = time.monotonic()
+            process.wait(timeout=10)
+            seconds = time.monotonic() - ended_at if ended_at is not None else 0.0
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            os.close(out_read)
+        self.assertIsNotNone(ended_at, "the end did not wait for the slow console")
+        say("SIGTERM while a normal end drains the console", seconds)
+        self.assertEqual(process.returncode, 50)
+        self.assertLess(seconds, BOUND_S)
 
     def _run(self, process, out_read):
         log = os.path.join(self.work.path, "run.log")

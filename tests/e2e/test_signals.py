@@ -11,6 +11,7 @@ import re
 import resource
 import signal
 import subprocess
+import termios
 import time
 import unittest
 
@@ -178,6 +179,24 @@ class SignalTest(LogFolderCase):
         with open(err_path, "rb") as f:
             self.assertEqual(f.read(), report(9, "\"interrupted\" signal"))
         self.assertEqual(self.log_bytes(), RECORD)
+
+    def test_a_key_poll_after_the_end_began_leaves_the_terminal_alone(self):
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        before = termios.tcgetattr(slave)
+        out_read, out_write = os.pipe()  # never read: the end's drain waits
+        try:
+            child = subprocess.Popen([CHILD, self.log, "poll-after-end"], stdin=slave,
+                                     stdout=out_write, stderr=subprocess.PIPE)
+            os.close(out_write)
+            _, err = child.communicate(timeout=30)
+            after = termios.tcgetattr(slave)
+        finally:
+            os.close(slave)
+            os.close(out_read)
+        self.assertEqual(child.returncode, 13)
+        self.assertEqual(err, report(13, "\"termination request\" signal"))
+        self.assertEqual(after, before, "the terminal was left in key mode")
 
     def test_interrupt_while_writing_the_log_leaves_whole_records(self):
         whole = re.compile(rb"record (\d+) \.{200} end\r\n")

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "tests/fakes/fake_console_output.h"
 
@@ -92,6 +95,29 @@ TEST(ConsoleWriterTest, DrainGivesUpOnOutputThatTakesNothing) {
   sink.Release();
   EXPECT_TRUE(writer.Drain(5000, 5000));
   EXPECT_EQ(sink.Text(), "a\r\n");
+}
+
+// A signal while a normal end writes out a slow console: the drain, which
+// would otherwise go on as long as output trickles, stops at once.
+TEST(ConsoleWriterTest, AHurriedDrainStopsWhileOutputStillFlows) {
+  FakeConsoleOutput sink(FakeConsoleOutput::kSinkOnly);
+  ConsoleWriter writer(&sink, kConsoleQueueBound);
+  sink.Hold();
+  ASSERT_TRUE(writer.Write("a\r\n", 3));
+  sink.WaitForWritesStarted(1);
+  static std::atomic<bool> hurried{false};
+  hurried = false;
+  std::thread signal([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    hurried = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(writer.Drain(60000, 60000, [] { return hurried.load(); }));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  signal.join();
+  EXPECT_LT(waited, std::chrono::seconds(10));  // not the minute it was allowed
+  sink.Release();
+  EXPECT_TRUE(writer.Drain(5000, 5000));
 }
 
 TEST(ConsoleWriterTest, AFailedOutputIsReportedToLaterWrites) {
