@@ -109,6 +109,13 @@ double NumericValue(const std::string& text) {
       default: return IntegerInBase(rest, 1, 8);
     }
   }
+  // A number starts with a digit, or a point and a digit, after an optional
+  // sign: the C conversion alone would also read words ("info", "nan",
+  // "infinite") as numbers, so that SWITCHHRS=infinite would switch every
+  // 25th hour and DELIMITER=info give 255 spaces instead of a TAB.
+  const size_t digit = rest[0] == '+' || rest[0] == '-' ? 1 : 0;
+  const auto is_digit = [&rest](size_t i) { return i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; };
+  if (!is_digit(digit) && !(digit < rest.size() && rest[digit] == '.' && is_digit(digit + 1))) return 0;
   for (char& c : rest) {
     if (c == 'D') c = 'E';
     if (c == 'd') c = 'e';

@@ -29,8 +29,9 @@ void SetCharClassification(CharClassification* classification);  // nullptr: the
 
 // Leading spaces skipped; &H, &O, &B (and & followed by octal digits) read
 // integers; otherwise a floating-point number with D as the exponent letter
-// (the C conversion, so its 0x form, inf and nan too); trailing text ignored;
-// no number gives 0.
+// (the C conversion, so its 0x form too, but a text must start with a digit,
+// or a point and a digit, after an optional sign: inf, nan and other words
+// give 0); trailing text ignored; no number gives 0.
 double NumericValue(const std::string& text);
 
 // Rounded toward minus infinity and clamped to +-kWholeLimit, so that huge,

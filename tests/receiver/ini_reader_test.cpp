@@ -112,7 +112,8 @@ TEST_F(ReceiverTest, IniValuesSetTheirFields) {
       {"DELIMITER=0\n", "Delimiter", ""},
       {"DELIMITER=ZeRo\n", "Delimiter", ""},
       {"DELIMITER=1E300\n", "Delimiter", std::string(255, ' ')},
-      {"DELIMITER=nan\n", "Delimiter", ""},
+      {"DELIMITER=nan\n", "Delimiter", "\t"},  // a word, not a number
+      {"SWITCHHRS=infinite\n", "SwitchHrs", "0"},
       {"EOL=10\n", "Eol", "\n"},
       {"EOL=2\n", "Eol", "\r"},
       {"EOL=x\n", "Eol", "\r\n"},

@@ -19,7 +19,9 @@ TEST(NumericValueTest, ReadsEveryNumberForm) {
       {"&H71", 113},   {"&hff", 255},    {"&O17", 15},       {"&B101", 5},
       {"&17", 15},     {"&X1", 0},       {"&H", 0},          {"&", 0},
       {"&H1G", 1},     {"0x10", 16},     {"1E2", 100},       {"+7", 7},
-      {"&O9", 0},      {"&B12", 1},
+      {"&O9", 0},      {"&B12", 1},      {".5", 0.5},        {"-.5", -0.5},
+      {"nan", 0},      {"infinite", 0},  {"-inf", 0},        {"info", 0},
+      {".", 0},        {"-", 0},         {"+x1", 0},
   };
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(c.value, NumericValue(c.text)) << '"' << c.text << '"';
@@ -28,7 +30,6 @@ TEST(NumericValueTest, ReadsEveryNumberForm) {
 
 TEST(NumericValueTest, HugeAndUndefinedValuesConvertSafely) {
   EXPECT_TRUE(std::isinf(NumericValue("1E400")));
-  EXPECT_TRUE(std::isnan(NumericValue("nan")));
   const double inf = std::numeric_limits<double>::infinity();
   EXPECT_EQ(kWholeLimit, WholeDown(1E300));
   EXPECT_EQ(kWholeLimit, WholeDown(inf));
