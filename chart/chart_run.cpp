@@ -52,8 +52,11 @@ std::string Usage() {
 
 // The INI file through the receiver's reader: the same keys, %NAME%
 // expansion and line rules as the receiver's own start-up.
-int ReadSettings(const std::string& ini) {
+int ReadSettings(const std::string& given) {
   INITALIZEGLOBALS();
+  // Trimmed as the receiver trims its argument, so that the file tested is
+  // the file read (else " lab.ini" would fall back to another INI file).
+  const std::string ini = TrimSpaces(given);
   if (!FileExists(ini)) {
     PrintLine("*** FATAL ERROR ****: INI file not found: " + ini);
     return Fail(kNoIniFile);

@@ -2,6 +2,8 @@
 
 #include "chart/record_reader.h"
 
+#include <cstdint>
+
 #include "chart/wall_clock.h"
 
 namespace {
@@ -72,6 +74,8 @@ bool ClosingLine(std::string_view line, int32_t* code, int64_t* seconds) {
     ++at;
   }
   if (at == digits) return false;
+  // The receiver writes a 32-bit code: a larger one is no closing line of its.
+  if (value > INT32_MAX) return false;
   if (line.substr(at, 4) != " at ") return false;
   at += 4;
   int h = 0, m = 0, s = 0;

@@ -147,6 +147,8 @@ TEST(RecordReaderTest, ClosingLinesAndRecordsWithoutNumbers) {
       {"Exit Code: 50 at 23:59:59 on 12-31-2026 x", LineKind::Reading, 0},
       {"Exit Code: 50 at 23:59 on 12-31-2026", LineKind::Reading, 0},
       {"Exit Code: 50", LineKind::Reading, 0},
+      // A code no 32-bit exit code can be: not charted as the 50 it wraps to.
+      {"Exit Code: 4294967346 at 00:00:00 on 01-01-2027", LineKind::Reading, 0},
       {"OVERLOAD", LineKind::NoValue, 0},
       {"2026-12-24\t05:00:01\tERR", LineKind::NoValue, 0},
   };
