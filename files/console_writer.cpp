@@ -87,6 +87,12 @@ void ConsoleWriter::DropOldestFor(size_t size) {
   if (Waiting() == 0) {
     pending_.clear();
     begin_ = 0;
+  } else if (begin_ > pending_.size() / 2) {
+    // The dropped front goes too, here as where the writer takes chunks:
+    // while the writer is blocked only this keeps the queue within its
+    // bound, for a stall of any length.
+    pending_.erase(0, begin_);
+    begin_ = 0;
   }
 }
 
@@ -187,6 +193,11 @@ bool ConsoleWriter::Drain(unsigned stall_ms, unsigned total_ms, bool (*hurried)(
   }
   --drainers_;
   return Idle() && !broken_;
+}
+
+size_t ConsoleWriter::HeldBytes() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return pending_.capacity();
 }
 
 uint64_t ConsoleWriter::DroppedLines() {

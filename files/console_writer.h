@@ -56,6 +56,8 @@ class ConsoleWriter : public ConsoleOutput {
 
   // Lines dropped in all so far (for tests and the benchmark).
   uint64_t DroppedLines();
+  // Bytes of memory the queue holds now, dropped ones included (for tests).
+  size_t HeldBytes();
 
  private:
   bool Queue(const char* data, size_t size, const char* tail, size_t tail_size);

@@ -82,6 +82,7 @@ class DiskFile : public OpenFile {
     if (!WriteOut(buffer_.get(), used_) || handle_->Flush() != 0) return CutBack();
     used_ = 0;
     unflushed_in_file_ = 0;
+    cut_back_failed_ = false;
     return 0;
   }
 
@@ -123,9 +124,10 @@ class DiskFile : public OpenFile {
   // file ends where the previous record ended. Measured from the end now,
   // not from a remembered length, so that bytes another program appended
   // before ours are kept.
+  // A failed cut-back stays reported until a flush succeeds: the flush that
+  // follows a failed print has nothing left to cut and must not forget it.
   int32_t CutBack() {
     used_ = 0;
-    cut_back_failed_ = false;
     if (unflushed_in_file_ > 0) {
       int64_t length = 0;
       cut_back_failed_ = handle_->Size(&length) != 0 || length < unflushed_in_file_ ||

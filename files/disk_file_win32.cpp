@@ -38,13 +38,15 @@ class Win32DiskHandle : public DiskHandle {
   int Write(const char* data, size_t size, size_t* written) override {
     *written = 0;
     // The handle is opened for writing, not for appending only, so that
-    // SetEndOfFile can cut it: each write goes to the end explicitly.
-    LARGE_INTEGER zero;
-    zero.QuadPart = 0;
-    if (!SetFilePointerEx(handle_, zero, nullptr, FILE_END)) return LastError();
+    // SetEndOfFile can cut it. An offset of all ones makes each write an
+    // append in one call: a seek to the end and then a write would let
+    // another program's append in between, and ours would overwrite it.
+    OVERLAPPED at_end{};
+    at_end.Offset = 0xFFFFFFFF;
+    at_end.OffsetHigh = 0xFFFFFFFF;
     DWORD count = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
     DWORD done = 0;
-    BOOL ok = WriteFile(handle_, data, count, &done, nullptr);
+    BOOL ok = WriteFile(handle_, data, count, &done, &at_end);
     *written = done;
     return ok ? 0 : LastError();
   }

@@ -70,6 +70,23 @@ TEST(ConsoleWriterTest, PastTheBoundTheOldestLinesAreDroppedAndCounted) {
   EXPECT_EQ(sink.Text(), first + "*** Console output stalled: 91 lines not shown ***\r\n" + kept);
 }
 
+// Days of a stalled console: however many lines are dropped, the queue's
+// memory stays within a small multiple of its bound.
+TEST(ConsoleWriterTest, ALongStallKeepsTheQueueWithinItsBound) {
+  FakeConsoleOutput sink(FakeConsoleOutput::kSinkOnly);
+  const size_t bound = 4096;
+  ConsoleWriter writer(&sink, bound);
+  sink.Hold();
+  ASSERT_TRUE(writer.Write("first\r\n", 7));
+  sink.WaitForWritesStarted(1);
+  const std::string line = "reading 00042 21.5 ............\r\n";
+  for (unsigned n = 0; n < 20000; ++n) ASSERT_TRUE(writer.Write(line.data(), line.size()));
+  EXPECT_GT(writer.DroppedLines(), 19000u);
+  EXPECT_LE(writer.HeldBytes(), 4 * bound);
+  sink.Release();
+  EXPECT_TRUE(writer.Drain(5000, 5000));
+}
+
 TEST(ConsoleWriterTest, ALineCutOffByTheStallIsEndedBeforeTheReport) {
   FakeConsoleOutput sink(FakeConsoleOutput::kSinkOnly);
   ConsoleWriter writer(&sink, 20);

@@ -328,13 +328,32 @@ TEST_F(DiskFaultTest, ACutBackThatFailsIsReported) {
     EXPECT_EQ(Record("21.5\r\n"), 3);
     EXPECT_TRUE(FileCutBackFailed(3));
     EXPECT_EQ(disk.Content("log.txt"), kEarlier + "21.5");
-    // The next failure that leaves nothing behind clears the report.
+    // A failure after it, with nothing of its own left behind, keeps the
+    // report: the file still ends in the cut record.
     disk.FailNth(FakeDisk::Op::Write, 1, ENOSPC);
     EXPECT_EQ(Record("x\r\n"), 3);
+    EXPECT_TRUE(FileCutBackFailed(3));
+    // Only a record that goes out whole clears it.
+    disk.Put("log.txt", kEarlier);
+    EXPECT_EQ(Record("y\r\n"), 0);
     EXPECT_FALSE(FileCutBackFailed(3));
     disk.Put("log.txt", kEarlier);
   }
   EXPECT_FALSE(FileCutBackFailed(4));
+}
+
+// A long record that goes to the disk directly, fails part-way and cannot be
+// cut back; the receiver's flush after it then fails too. The report of the
+// cut record must survive that flush.
+TEST_F(DiskFaultTest, AFailedFlushAfterAFailedPrintKeepsTheCutRecordReported) {
+  const std::string longRecord = std::string(3 * kDiskBufferSize, 'x') + "\r\n";
+  disk.FailNth(FakeDisk::Op::Write, 1, ENOSPC, 50);
+  disk.FailNth(FakeDisk::Op::Truncate, 1, EIO);
+  disk.FailNth(FakeDisk::Op::Flush, 1, EIO);
+  EXPECT_EQ(FilePrint(3, longRecord, false), 3);
+  EXPECT_EQ(FileStream(3).Flush(), 3);
+  EXPECT_TRUE(FileCutBackFailed(3));
+  EXPECT_EQ(disk.Content("log.txt"), kEarlier + std::string(50, 'x'));
 }
 
 TEST_F(DiskFaultTest, RecordsReachTheDiskOneWriteEach) {
