@@ -155,7 +155,9 @@ class StalledConsoleTest(unittest.TestCase):
         self.terminal.close()
         self.work.remove()
 
-    def test_records_keep_coming_and_the_console_reports_what_it_dropped(self):
+    def start_receiver(self, stderr):
+        """Zendrel with this terminal as keyboard and a pipe as standard
+        output; returns the process and the pipe's read end."""
         self.work.write("Zendrel.ini", ini(PORTSTR=self.device.portstr(), FILESTR="run.log"))
         out_read, out_write = os.pipe()
 
@@ -164,84 +166,27 @@ class StalledConsoleTest(unittest.TestCase):
             fcntl.ioctl(0, __import__("termios").TIOCSCTTY, 0)
 
         process = subprocess.Popen([ZENDREL], cwd=self.work.path, stdin=self.terminal.slave,
-                                   stdout=out_write, stderr=self.terminal.slave,
-                                   preexec_fn=terminal_of_its_own)
+                                   stdout=out_write, stderr=stderr, preexec_fn=terminal_of_its_own)
         os.close(out_write)
-        try:
-            self._run(process, out_read)
-        finally:
+
+        def end():
             if process.poll() is None:
                 process.kill()
                 process.wait()
             os.close(out_read)
 
-    def test_a_signal_ends_the_drain_of_a_slow_console(self):
-        # The exit key with a full console queue and a reader that keeps
-        # taking a little: the normal end writes the queue out for as long
-        # as output flows, and a SIGTERM then must not wait for it.
-        self.work.write("Zendrel.ini", ini(PORTSTR=self.device.portstr(), FILESTR="run.log"))
-        out_read, out_write = os.pipe()
+        self.addCleanup(end)
+        return process, out_read
 
-        def terminal_of_its_own():
-            os.setsid()
-            fcntl.ioctl(0, __import__("termios").TIOCSCTTY, 0)
-
-        process = subprocess.Popen([ZENDREL], cwd=self.work.path, stdin=self.terminal.slave,
-                                   stdout=out_write, stderr=subprocess.PIPE,
-                                   preexec_fn=terminal_of_its_own)
-        os.close(out_write)
-        try:
-            log = os.path.join(self.work.path, "run.log")
-            deadline = time.monotonic() + 10
-            while not os.path.exists(log) and time.monotonic() < deadline:
-                time.sleep(0.02)
-            time.sleep(0.3)  # past the start-up: the receive loop runs
-            lines = 30000
-            data = b"".join(b"reading %06d ........................\r\n" % n for n in range(lines))
-            for start in range(0, len(data), 4096):
-                if not select.select([], [self.device.master], [], 30)[1]:
-                    self.fail("the receiver stopped reading the port")
-                os.write(self.device.master, data[start:start + 4096])
-            deadline = time.monotonic() + 60
-            while time.monotonic() < deadline:
-                with open(log, "rb") as f:
-                    if f.read().count(b"\n") >= lines:
-                        break
-                time.sleep(0.05)
-            self.terminal.type(b"\x1b")
-            # Read a trickle: about 25 KB a second, far less than is queued.
-            ended_at = None
-            sent_at = time.monotonic() + 0.5
-            deadline = time.monotonic() + 30
-            while process.poll() is None and time.monotonic() < deadline:
-                time.sleep(0.02)
-                if select.select([out_read], [], [], 0)[0]:
-                    os.read(out_read, 512)
-                if ended_at is None and time.monotonic() >= sent_at:
-                    process.send_signal(signal.SIGTERM)
-                    ended_at = time.monotonic()
-            process.wait(timeout=10)
-            seconds = time.monotonic() - ended_at if ended_at is not None else 0.0
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-            os.close(out_read)
-        self.assertIsNotNone(ended_at, "the end did not wait for the slow console")
-        say("SIGTERM while a normal end drains the console", seconds)
-        self.assertEqual(process.returncode, 50)
-        self.assertLess(seconds, BOUND_S)
-
-    def _run(self, process, out_read):
+    def flood(self, lines):
+        """Once the receive loop runs, sends that many readings, nobody
+        reading the console, and waits until all are logged; returns them."""
         log = os.path.join(self.work.path, "run.log")
         deadline = time.monotonic() + 10
         while not os.path.exists(log) and time.monotonic() < deadline:
             time.sleep(0.02)
         time.sleep(0.3)  # past the start-up: the receive loop runs
-        # About 2.5 MB of console lines: more than the pipe and the console
-        # queue hold together.
-        readings = [b"reading %06d ........................" % n for n in range(self.LINES)]
-        data = b"".join(r + b"\r\n" for r in readings)
+        data = b"".join(b"reading %06d ........................\r\n" % n for n in range(lines))
         for start in range(0, len(data), 4096):
             # A receiver stuck in its console write would stop reading the port.
             if not select.select([], [self.device.master], [], 30)[1]:
@@ -250,11 +195,18 @@ class StalledConsoleTest(unittest.TestCase):
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
             with open(log, "rb") as f:
-                if f.read().count(b"\n") >= self.LINES:
+                if f.read().count(b"\n") >= lines:
                     break
             time.sleep(0.05)
         with open(log, "rb") as f:
             self.assertEqual(f.read(), data, "records stopped reaching the log")
+        return data
+
+    def test_records_keep_coming_and_the_console_reports_what_it_dropped(self):
+        process, out_read = self.start_receiver(stderr=self.terminal.slave)
+        # About 2.5 MB of console lines: more than the pipe and the console
+        # queue hold together.
+        self.flood(self.LINES)
         self.terminal.type(b"\x1b")
         screen = b""
         while True:
@@ -278,6 +230,31 @@ class StalledConsoleTest(unittest.TestCase):
         after = re.findall(rb"reading (\d+) ", screen[found.end():])
         self.assertEqual(int(after[-1]), self.LINES - 1)
         sys.stderr.write("  stalled console: %d readings shown, %d dropped\n" % (len(numbers), dropped))
+
+    def test_a_signal_ends_the_drain_of_a_slow_console(self):
+        # The exit key with a full console queue and a reader that keeps
+        # taking a little: the normal end writes the queue out for as long
+        # as output flows, and a SIGTERM then must not wait for it.
+        process, out_read = self.start_receiver(stderr=subprocess.PIPE)
+        self.flood(30000)
+        self.terminal.type(b"\x1b")
+        # Read a trickle: about 25 KB a second, far less than is queued.
+        sent_at = None
+        signal_due = time.monotonic() + 0.5
+        deadline = time.monotonic() + 30
+        while process.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.02)
+            if select.select([out_read], [], [], 0)[0]:
+                os.read(out_read, 512)
+            if sent_at is None and time.monotonic() >= signal_due:
+                process.send_signal(signal.SIGTERM)
+                sent_at = time.monotonic()
+        process.wait(timeout=10)
+        self.assertIsNotNone(sent_at, "the end did not wait for the slow console")
+        seconds = time.monotonic() - sent_at
+        say("SIGTERM while a normal end drains the console", seconds)
+        self.assertEqual(process.returncode, 50)
+        self.assertLess(seconds, BOUND_S)
 
 
 if __name__ == "__main__":
