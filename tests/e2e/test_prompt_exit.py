@@ -109,7 +109,9 @@ class ChildStatesTest(LogFolderCase):
                 self.assertLess(seconds, BOUND_S)
 
 
-class ReceiverPromptExitTest(unittest.TestCase):
+class ReceiverCase(unittest.TestCase):
+    """A work folder, a terminal as keyboard and a pseudo-terminal device."""
+
     def setUp(self):
         self.work = Workspace()
         self.terminal = Terminal()
@@ -120,6 +122,8 @@ class ReceiverPromptExitTest(unittest.TestCase):
         self.terminal.close()
         self.work.remove()
 
+
+class ReceiverPromptExitTest(ReceiverCase):
     def test_ctrl_c_during_the_open_dsr_wait(self):
         # A pseudo-terminal has no DSR: the open waits its 5 s for nothing.
         self.work.write("Zendrel.ini", ini(PORTSTR=self.device.path + ":9600,N,8,1,CS0,DS5000,CD0",
@@ -139,21 +143,11 @@ class ReceiverPromptExitTest(unittest.TestCase):
         self.assertLess(seconds, BOUND_S)
 
 
-class StalledConsoleTest(unittest.TestCase):
+class StalledConsoleTest(ReceiverCase):
     """Standard output a pipe that the test stops reading, the keyboard a
     terminal: the receiver goes on logging and answers the exit key."""
 
     LINES = 60000
-
-    def setUp(self):
-        self.work = Workspace()
-        self.terminal = Terminal()
-        self.device = Device()
-
-    def tearDown(self):
-        self.device.close()
-        self.terminal.close()
-        self.work.remove()
 
     def start_receiver(self, stderr):
         """Zendrel with this terminal as keyboard and a pipe as standard
