@@ -13,6 +13,11 @@ class LogFolderCase(unittest.TestCase):
     def tearDown(self):
         self.folder.cleanup()
 
+    def fresh_log(self):
+        """Removes the log of an earlier run in the same test."""
+        if os.path.exists(self.log):
+            os.remove(self.log)
+
     def log_bytes(self):
         with open(self.log, "rb") as f:
             return f.read()

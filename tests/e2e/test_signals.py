@@ -46,6 +46,15 @@ class SignalTest(LogFolderCase):
         read_until(child.stdout.fileno(), b"ready\n")
         return child
 
+    def assert_ends_with_report(self, action, number, text):
+        """The child's action ends it with the abort report for number, and
+        the record written before stays whole in the log."""
+        self.fresh_log()
+        status, err = self.run_child(action)
+        self.assertEqual(err, report(number, text))
+        self.assertEqual(status, number)
+        self.assertEqual(self.log_bytes(), RECORD)
+
     def test_each_signal_ends_with_its_report_and_number(self):
         cases = [
             ("int", 9, "\"interrupted\" signal"),
@@ -57,18 +66,12 @@ class SignalTest(LogFolderCase):
         ]
         for action, number, text in cases:
             with self.subTest(action=action):
-                if os.path.exists(self.log):
-                    os.remove(self.log)
-                status, err = self.run_child(action)
-                self.assertEqual(err, report(number, text))
-                self.assertEqual(status, number)
-                self.assertEqual(self.log_bytes(), RECORD)
+                self.assert_ends_with_report(action, number, text)
 
     def test_normal_end_is_silent_and_closes_the_log(self):
         for status in (0, 42, 129):
             with self.subTest(status=status):
-                if os.path.exists(self.log):
-                    os.remove(self.log)
+                self.fresh_log()
                 self.assertEqual(self.run_child("exit", str(status)), (status, b""))
                 self.assertEqual(self.log_bytes(), RECORD)
         # A record still in the buffer is written when exit processing closes the file.
@@ -86,12 +89,7 @@ class SignalTest(LogFolderCase):
             ("thread-raise-term", 13, "\"termination request\" signal"),
         ]:
             with self.subTest(action=action):
-                if os.path.exists(self.log):
-                    os.remove(self.log)
-                status, err = self.run_child(action)
-                self.assertEqual(err, report(number, text))
-                self.assertEqual(status, number)
-                self.assertEqual(self.log_bytes(), RECORD)
+                self.assert_ends_with_report(action, number, text)
 
     def test_signals_that_end_by_their_default_action(self):
         # No abort report: the status is the signal's own, as without us.
@@ -100,8 +98,7 @@ class SignalTest(LogFolderCase):
         for name in names:
             sig = getattr(signal, name)
             with self.subTest(signal=name):
-                if os.path.exists(self.log):
-                    os.remove(self.log)
+                self.fresh_log()
                 child = self.start_waiting(no_core=True)
                 child.send_signal(sig)
                 _, child_err = child.communicate(timeout=10)
@@ -152,8 +149,7 @@ class SignalTest(LogFolderCase):
         ]
         for sig, number, err, log in cases:
             with self.subTest(signal=sig.name):
-                if os.path.exists(self.log):
-                    os.remove(self.log)
+                self.fresh_log()
                 child = self.start_waiting()
                 child.send_signal(sig)
                 _, child_err = child.communicate(timeout=10)
@@ -202,8 +198,7 @@ class SignalTest(LogFolderCase):
         whole = re.compile(rb"record (\d+) \.{200} end\r\n")
         for delay in (0.0, 0.05, 0.2):
             with self.subTest(delay=delay):
-                if os.path.exists(self.log):
-                    os.remove(self.log)
+                self.fresh_log()
                 child = self.start_waiting("busy")
                 time.sleep(delay)
                 child.send_signal(signal.SIGINT)

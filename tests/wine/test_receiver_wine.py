@@ -103,23 +103,31 @@ class WineReceiver(unittest.TestCase):
                                     b"Error code was: 2",
                                     b"***ERROR*** exit, ExitCode: 58"))
 
-    def test_records_and_eot_through_a_mapped_com_port(self):
+    def run_on_mapped_port(self, settings, device_bytes):
+        """Runs Zendrel.exe on a pseudo-terminal mapped as the COM port, with
+        these INI lines after PORTSTR; the device's bytes wait in the
+        pseudo-terminal until the receiver reads them. Returns the status
+        and standard output."""
         master, slave = os.openpty()
         try:
             tty.setraw(slave)
             map_com_port(os.ttyname(slave))
-            self.write("Zendrel.ini", "PORTSTR=%s:9600,N,8,1,CS0,DS0,CD0\r\nFILESTR=logs/run.log\r\n"
-                       "APNDTIME=TRUE\r\nSTDOUT=TRUE\r\nDELIMITER=COMMA\r\n" % PORT)
-            os.mkdir(os.path.join(self.work, "logs"))
+            self.write("Zendrel.ini", "PORTSTR=%s:9600,N,8,1,CS0,DS0,CD0\r\n" % PORT + settings)
             process = subprocess.Popen(["wine", ZENDREL], cwd=self.work, stdin=subprocess.DEVNULL,
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            # The bytes wait in the pseudo-terminal until the receiver reads them.
-            os.write(master, b"12.5\r\n13.0\r\nA\x07\xb0B\rX\x04")
+            os.write(master, device_bytes)
             out, _ = process.communicate(timeout=120)
         finally:
             os.close(master)
             os.close(slave)
-        self.assertEqual(process.returncode, 51, out)
+        return process.returncode, out
+
+    def test_records_and_eot_through_a_mapped_com_port(self):
+        os.mkdir(os.path.join(self.work, "logs"))
+        status, out = self.run_on_mapped_port(
+            "FILESTR=logs/run.log\r\nAPNDTIME=TRUE\r\nSTDOUT=TRUE\r\nDELIMITER=COMMA\r\n",
+            b"12.5\r\n13.0\r\nA\x07\xb0B\rX\x04")
+        self.assertEqual(status, 51, out)
         record = rb"\d\d\d\d-\d\d-\d\d, " + TIME + b", "
         self.assertRegex(out, record + rb"12\.5\r\n" + record + rb"13\.0\r\n" + record + b"AB\r\n"
                          + record + b"X\r\n" + re.escape(EOT_REPORT) + b"$")
@@ -134,20 +142,9 @@ class WineReceiver(unittest.TestCase):
         self.assertEqual(len(folder), 300)
         os.makedirs(os.path.join(self.work, folder))
         self.write(folder + "/run0000.txt", "an earlier run\r\n")
-        master, slave = os.openpty()
-        try:
-            tty.setraw(slave)
-            map_com_port(os.ttyname(slave))
-            self.write("Zendrel.ini", "PORTSTR=%s:9600,N,8,1,CS0,DS0,CD0\r\nFILESTR=%s/run0000.txt\r\n"
-                       "SWITCHHRS=1\r\n" % (PORT, folder))
-            process = subprocess.Popen(["wine", ZENDREL], cwd=self.work, stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            os.write(master, b"12.5\r\n\x04")
-            out, _ = process.communicate(timeout=120)
-        finally:
-            os.close(master)
-            os.close(slave)
-        self.assertEqual(process.returncode, 51, out)
+        status, out = self.run_on_mapped_port("FILESTR=%s/run0000.txt\r\nSWITCHHRS=1\r\n" % folder,
+                                              b"12.5\r\n\x04")
+        self.assertEqual(status, 51, out)
         self.assertEqual(self.read(folder + "/run0000.txt"), b"an earlier run\r\n")
         self.assertRegex(self.read(folder + "/run0001.txt"),
                          rb"^12\.5\r\nExit Code: 51 at " + TIME + b" on " + DATE + b"\r\n$")

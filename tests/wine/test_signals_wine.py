@@ -30,10 +30,6 @@ class WineSignalTest(LogFolderCase):
     def setUpClass(cls):
         start_desktop()  # the child's key poll makes a window
 
-    def fresh_log(self):
-        if os.path.exists(self.log):
-            os.remove(self.log)
-
     def run_child(self, *args):
         done = subprocess.run(["wine", CHILD, self.log] + list(args), stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
