@@ -59,6 +59,7 @@ class PortReturnTest(unittest.TestCase):
         pid = self.run_.process.pid
         self.devices[0].send(b"before\r12.")
         self.run_.wait_for_screen(b"before" + EOL)
+        self.devices[0].wait_until_read()
         self.lose_port()
 
         used = cpu_seconds(pid)

@@ -12,6 +12,7 @@ import re
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 import termios
@@ -33,6 +34,11 @@ def closing_line(code):
     return b"Exit Code: " + str(code).encode() + b" at " + TIME + b" on " + DATE + b"\r\n"
 
 
+def unread_bytes(fd):
+    """Bytes waiting in a terminal's input queue."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
+
+
 class Device:
     """A raw pseudo-terminal that plays the serial device."""
 
@@ -47,6 +53,15 @@ class Device:
 
     def send(self, data):
         os.write(self.master, data)
+
+    def wait_until_read(self, timeout=10):
+        """Waits until the receiver has taken every byte sent so far: a
+        test that then closes the device knows nothing was left unread."""
+        end = time.monotonic() + timeout
+        while unread_bytes(self.slave):
+            if time.monotonic() > end:
+                raise AssertionError("the receiver left %d bytes unread" % unread_bytes(self.slave))
+            time.sleep(0.01)
 
     def close(self):
         for fd in (self.master, self.slave):

@@ -6,12 +6,15 @@ Run by the Windows tree's CTest with WINEPREFIX, WINEDEBUG and
 WINEDLLOVERRIDES set and the Wine server already running.
 """
 
+import fcntl
 import os
 import re
 import select
 import shutil
+import struct
 import subprocess
 import tempfile
+import termios
 import time
 import tty
 import unittest
@@ -42,7 +45,17 @@ class WinePortReturn(unittest.TestCase):
         master, slave = os.openpty()
         tty.setraw(slave)
         self.fds += [master, slave]
+        self.slave = slave
         return master, os.ttyname(slave)
+
+    def wait_until_read(self, timeout=10):
+        # The bytes of the device's input queue that the receiver has not
+        # taken yet: closing the device before they are read would lose them.
+        end = time.monotonic() + timeout
+        while struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0\0\0\0"))[0]:
+            if time.monotonic() > end:
+                raise AssertionError("the receiver left bytes unread")
+            time.sleep(0.01)
 
     def wait_for_output(self, pattern, timeout=60):
         fd = self.process.stdout.fileno()
@@ -67,6 +80,7 @@ class WinePortReturn(unittest.TestCase):
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         os.write(first, b"before\r12.")
         self.wait_for_output(b"before\r\n")
+        self.wait_until_read()
         # Gone: the device closed and its mapping removed.
         os.close(first)
         self.fds.remove(first)
