@@ -47,8 +47,13 @@ class TableMutex {
       return;
     }
     // A long wait is the end of the process (exit processing keeps the
-    // lock): sleep then rather than spin.
-    for (unsigned tries = 0; busy_.exchange(true, std::memory_order_acquire); ++tries) {
+    // lock): sleep then rather than spin. Once exit processing waits for
+    // the lock, nobody else takes it: a thread that writes record after
+    // record would otherwise take it back each time in the instant it is
+    // free, and the exit would give up with a write still under way.
+    for (unsigned tries = 0;
+         exit_waiting_.load(std::memory_order_acquire) || busy_.exchange(true, std::memory_order_acquire);
+         ++tries) {
       if (tries < 1000) {
         std::this_thread::yield();
       } else {
@@ -58,13 +63,15 @@ class TableMutex {
     owner_.store(self, std::memory_order_relaxed);
     depth_ = 1;
   }
-  // lock(), giving up after about wait_ms; true when taken.
-  bool try_lock_for(unsigned wait_ms) {
+  // lock() for exit processing: ahead of every other thread, giving up
+  // after about wait_ms; true when taken. The others stay out for good.
+  bool try_lock_for_exit(unsigned wait_ms) {
     const std::thread::id self = std::this_thread::get_id();
     if (owner_.load(std::memory_order_relaxed) == self) {
       ++depth_;
       return true;
     }
+    exit_waiting_.store(true, std::memory_order_release);
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
     while (busy_.exchange(true, std::memory_order_acquire)) {
       if (std::chrono::steady_clock::now() >= give_up) return false;
@@ -82,6 +89,7 @@ class TableMutex {
 
  private:
   std::atomic<bool> busy_{false};
+  std::atomic<bool> exit_waiting_{false};
   std::atomic<std::thread::id> owner_{};
   int depth_ = 0;
 };
@@ -300,7 +308,7 @@ void CloseAllFilesAtExit() {
   // because a log that is a pipe nobody reads can hold the lock for good;
   // the records written so far are flushed already, and the process ends
   // with the entries as they are.
-  if (!TableLock().try_lock_for(kExitLockWaitMs)) return;
+  if (!TableLock().try_lock_for_exit(kExitLockWaitMs)) return;
   CloseAllFiles();
 }
 

@@ -15,6 +15,7 @@
 
 #include "console/runtime.h"
 #include "files/console_output.h"
+#include "files/disk.h"
 #include "files/file_table.h"
 #include "temp_folder.h"
 
@@ -93,6 +94,64 @@ TEST_F(ExitCloseTest, AfterTheExitCloseNoOtherThreadUsesTheTable) {
       ExitedWithCode(7), "^$");
   EXPECT_EQ(Read("log.txt"), "record\r\n");
   EXPECT_FALSE(std::filesystem::exists(late));
+}
+
+// A disk whose every write takes a while, as a busy machine's does: the
+// thread writing the log holds the table lock most of the time.
+class SlowDisk : public Disk {
+ public:
+  class Handle : public DiskHandle {
+   public:
+    int Read(char*, size_t, size_t* got) override {
+      *got = 0;
+      return 0;
+    }
+    int Write(const char*, size_t size, size_t* written) override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      *written = size;
+      return 0;
+    }
+    int Flush() override { return 0; }
+    int Size(int64_t* size) override {
+      *size = 0;
+      return 0;
+    }
+    int Truncate(int64_t) override { return 0; }
+    int Close() override { return 0; }
+  };
+  int Open(const std::string&, DiskMode, std::unique_ptr<DiskHandle>* handle) override {
+    *handle = std::make_unique<Handle>();
+    return 0;
+  }
+};
+
+// A thread that writes and flushes record after record gives the lock back
+// only for an instant each time; exit processing still gets it and closes
+// the log, rather than giving up and ending the process in the middle of a
+// write.
+TEST_F(ExitCloseTest, ABusyLogWriterDoesNotKeepTheExitFromClosingTheLog) {
+  EXPECT_EXIT(
+      {
+        StartWatchdog();
+        static SlowDisk* disk = new SlowDisk;
+        SetDisk(disk);
+        ASSERT_EQ(OpenDiskFile("log.txt", FileMode::Append, 3), 0);
+        SetCloseAllFilesHook([] {
+          CloseAllFilesAtExit();
+          if (FileIsOpen(3)) Mark("left open>");
+        });
+        std::atomic<unsigned> records{0};
+        std::thread([&records] {
+          for (;;) {
+            FilePrint(3, "record", true);
+            FileStream(3).Flush();
+            ++records;
+          }
+        }).detach();
+        while (records < 5) std::this_thread::yield();
+        EndProcess(7);
+      },
+      ExitedWithCode(7), "^$");
 }
 
 // Standard output that takes nothing (a pipe nobody reads): the thread
