@@ -64,11 +64,14 @@ class Device:
             time.sleep(0.01)
 
     def close(self):
+        # Once only: a second close could hit a descriptor opened since.
         for fd in (self.master, self.slave):
-            try:
-                os.close(fd)
-            except OSError:
-                pass
+            if fd >= 0:
+                try:
+                    os.close(fd)
+                except OSError:
+                    pass
+        self.master = self.slave = -1
 
 
 class Terminal:
@@ -95,11 +98,14 @@ class Terminal:
                 pass
 
     def close(self):
+        # Once only: a second close could hit a descriptor opened since.
         for fd in (self.master, self.slave):
-            try:
-                os.close(fd)
-            except OSError:
-                pass
+            if fd >= 0:
+                try:
+                    os.close(fd)
+                except OSError:
+                    pass
+        self.master = self.slave = -1
 
 
 def _controlling_terminal():
