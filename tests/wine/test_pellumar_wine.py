@@ -3,12 +3,15 @@
 import os
 import shlex
 import shutil
+import signal
 import subprocess
+import sys
 import time
 import unittest
 
 EXE = os.path.join(os.environ.get("ZENDREL_BIN", "build-windows/bin"), "Pellumar.exe")
-SOCKET = "pellumar-wine-%d" % os.getpid()
+SOCKETS = ("pellumar-wine-%d" % os.getpid(), "pellumar-wine-%d-again" % os.getpid())
+SOCKET = SOCKETS[0]
 SESSION = "pellumar"
 
 GREETING = [
@@ -33,12 +36,37 @@ def screen_lines():
 @unittest.skipIf(shutil.which("wine") is None, "wine is not installed")
 class PellumarWineTest(unittest.TestCase):
     def setUp(self):
+        self.start()
+        for socket in SOCKETS:
+            self.addCleanup(subprocess.run, ["tmux", "-L", socket, "kill-server"],
+                            stderr=subprocess.DEVNULL)
+
+    def start(self):
         env = " ".join("%s=%s" % (k, shlex.quote(os.environ[k]))
                        for k in ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES") if k in os.environ)
         command = "env %s wine %s; echo EXIT=$?; sleep 120" % (env, shlex.quote(EXE))
         tmux("new-session", "-d", "-s", SESSION, "-x", "120", "-y", "40", command)
-        self.addCleanup(lambda: subprocess.run(["tmux", "-L", SOCKET, "kill-server"],
-                                               stderr=subprocess.DEVNULL))
+
+    def stuck_in_wine_termination(self):
+        """The program's process id if it is caught in a deadlock of Wine 8's
+        own, else None. Now and then Wine ends the main thread while it holds
+        a lock of Wine's, and the thread that asked for the end of the process
+        waits for that lock for good: the process is left as a zombie leader
+        with one thread (a program that ends itself never leaves its main
+        thread ended before the process)."""
+        pane = tmux("display-message", "-p", "-t", SESSION, "#{pane_pid}").strip()
+        with open("/proc/%s/task/%s/children" % (pane, pane)) as f:
+            children = f.read().split()
+        for child in children:
+            try:
+                with open("/proc/%s/stat" % child) as f:
+                    state = f.read().rsplit(")", 1)[1].split()[0]
+                threads = os.listdir("/proc/%s/task" % child)
+            except OSError:
+                continue
+            if state == "Z" and len(threads) > 1:
+                return int(child)
+        return None
 
     def wait_for_lines(self, wanted, timeout=60.0):
         deadline = time.monotonic() + timeout
@@ -50,7 +78,7 @@ class PellumarWineTest(unittest.TestCase):
             time.sleep(0.2)
         self.fail("screen %r, wanted %r" % (lines, wanted))
 
-    def test_keys_then_interrupt(self):
+    def keys_then_interrupt(self):
         self.wait_for_lines(GREETING)
         # Keys that arrive before the polling loop are discarded, and a fresh
         # Wine console can take a while to get there: type a until it shows.
@@ -77,8 +105,25 @@ class PellumarWineTest(unittest.TestCase):
             expected.append(line)
             self.wait_for_lines(expected, timeout=10)
         tmux("send-keys", "-t", SESSION, "C-c")
-        expected += ['Aborting due to runtime error 9 ("interrupted" signal) in Pellumar::()', "EXIT=9"]
+        expected.append('Aborting due to runtime error 9 ("interrupted" signal) in Pellumar::()')
         self.wait_for_lines(expected, timeout=20)
+        return expected
+
+    def test_keys_then_interrupt(self):
+        try:
+            self.wait_for_lines(self.keys_then_interrupt() + ["EXIT=9"], timeout=20)
+        except AssertionError:
+            stuck = self.stuck_in_wine_termination()
+            if stuck is None:
+                raise
+            # Wine's deadlock, after everything of ours was done: once more,
+            # on a tmux server of its own (the first one waits for its pane).
+            sys.stderr.write("Wine deadlocked in the end of the process; running the case again\n")
+            os.kill(stuck, signal.SIGKILL)
+            global SOCKET
+            SOCKET = SOCKETS[1]
+            self.start()
+            self.wait_for_lines(self.keys_then_interrupt() + ["EXIT=9"], timeout=20)
 
 
 if __name__ == "__main__":
