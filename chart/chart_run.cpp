@@ -9,6 +9,7 @@
 #include "chart/chart_table.h"
 #include "chart/log_names.h"
 #include "console/error.h"
+#include "console/exit_status.h"
 #include "files/file_lookup.h"
 #include "files/file_table.h"
 #include "receiver/text_value.h"
@@ -20,12 +21,6 @@ namespace {
 constexpr const char* kModule = "chart_run";
 constexpr const char* kEol = "\r\n";
 
-constexpr int kUsage = 1;
-constexpr int kNoLogs = 2;
-constexpr int kLogUnreadable = 3;
-constexpr int kNoReadings = 4;
-constexpr int kPageNotWritten = 5;
-constexpr int kNoIniFile = 53;
 
 void PrintLine(const std::string& text) { FilePrint(0, text, true); }
 
@@ -59,7 +54,7 @@ int ReadSettings(const std::string& given) {
   const std::string ini = TrimSpaces(given);
   if (!FileExists(ini)) {
     PrintLine("*** FATAL ERROR ****: INI file not found: " + ini);
-    return Fail(kNoIniFile);
+    return Fail(kExitNoIniFile);
   }
   // The reader takes a lone "?" or "HELP" for a help request; as a path
   // it names the same file.
@@ -104,12 +99,12 @@ int ChartRun(const std::vector<std::string>& arguments) {
                                                    arguments.end()));
   if (options.help) {
     FilePrint(0, ChartHeader() + Usage(), false);
-    return 0;
+    return kExitSuccess;
   }
   if (!options.error.empty()) {
     FilePrint(0, ChartHeader() + Usage(), false);
     PrintLine("*** FATAL ERROR ****: " + options.error);
-    return Fail(kUsage);
+    return Fail(kExitChartUsage);
   }
 
   PageSource source;
@@ -122,7 +117,7 @@ int ChartRun(const std::vector<std::string>& arguments) {
     for (const std::string& log : options.logs) {
       if (!FileExists(log)) {
         PrintLine("***Error*** log file not found: " + log);
-        return Fail(kNoLogs);
+        return Fail(kExitChartNoLogs);
       }
     }
   } else {
@@ -130,7 +125,7 @@ int ChartRun(const std::vector<std::string>& arguments) {
     if (status != 0) return status;
     if (!Globals.LogToFile) {
       PrintLine("***Error*** no log file: " + options.ini + " has no FILESTR");
-      return Fail(kNoLogs);
+      return Fail(kExitChartNoLogs);
     }
     source.name = options.ini;
     source.files = ExistingLogNames(Globals.FileStr, Globals.SwitchHrs, FolderOf(options.ini));
@@ -138,7 +133,7 @@ int ChartRun(const std::vector<std::string>& arguments) {
     if (page_name.empty()) page_name = PageNameFor(options.ini);
     if (source.files.empty()) {
       PrintLine("***Error*** no log file found for FILESTR: " + Globals.FileStr);
-      return Fail(kNoLogs);
+      return Fail(kExitChartNoLogs);
     }
   }
 
@@ -148,26 +143,26 @@ int ChartRun(const std::vector<std::string>& arguments) {
   for (const std::string& input : inputs) {
     if (input == page_name || SameExistingFile(input, page_name)) {
       PrintLine("***Error*** the page would replace a file it is made from: " + page_name);
-      return Fail(kPageNotWritten);
+      return Fail(kExitChartPageNotWritten);
     }
   }
 
   ChartCollector collector(delimiter, options.field);
-  if (!ReadLogs(source.files, &collector)) return Fail(kLogUnreadable);
+  if (!ReadLogs(source.files, &collector)) return Fail(kExitChartLogUnreadable);
   ChartTable table = ReduceIfLarge(collector.Table());
   if (table.readings == 0) {
     PrintLine("***Error*** no reading with a number in " + std::to_string(table.records) +
               " records of " + std::to_string(source.files.size()) + " log files");
-    return Fail(kNoReadings);
+    return Fail(kExitChartNoReadings);
   }
 
   int32_t error = WritePageFile(page_name, ChartPage(table, source));
   if (error != 0) {
     PrintLine("***Error*** writing file: " + page_name);
     PrintLine("Error reported was: " + std::to_string(error));
-    return Fail(kPageNotWritten);
+    return Fail(kExitChartPageNotWritten);
   }
   PrintLine(PageTitle(table, source));
   PrintLine("Chart written to: " + page_name);
-  return 0;
+  return kExitSuccess;
 }

@@ -16,6 +16,7 @@
 // Our key-event constants carry the same names as the macros of <windows.h>;
 // declared first, they keep their own definitions and the macros agree.
 #include "console/console_input.h"
+#include "console/exit_status.h"
 #include "console/keys.h"
 #include "console/runtime.h"
 #include "console/runtime_platform.h"
@@ -23,10 +24,6 @@
 #include <windows.h>
 
 namespace {
-
-// The status of a terminal hang-up on POSIX: a caller tells it from every
-// status of a normal end and of the abort report.
-constexpr int kConsoleGoneStatus = 129;
 
 // Set once at the first use of the console and at the handler's install;
 // read by the restore hook, also from a fault, so plain flags and handles.
@@ -38,7 +35,7 @@ volatile LONG g_handler_installed = 0;
 // After the close key has been queued: the hang-up hook, exit processing.
 [[noreturn]] void EndWithTheConsole() {
   RunHangupHook();
-  EndProcess(kConsoleGoneStatus);
+  EndProcess(kExitHangup);
 }
 
 BOOL WINAPI ControlHandler(DWORD type) {

@@ -34,6 +34,7 @@
 #include <cstdio>
 
 #include "console/error.h"
+#include "console/exit_status.h"
 #include "console/runtime.h"
 #include "console/runtime_platform.h"
 #include "console/write_all.h"
@@ -175,7 +176,7 @@ void* SignalThreadMain(void*) {
     if (ProcessEnding()) ParkUntilProcessEnd();
     if (signal_number == SIGHUP) {
       RunHangupHook();
-      EndProcess(129);
+      EndProcess(kExitHangup);
     }
     if (SignalErrorNumber(signal_number) != 0) AbortReport(SignalErrorNumber(signal_number));
     EndBySignal(signal_number);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/error.h"
+#include "console/exit_status.h"
 #include "console/keys.h"
 #include "console/runtime.h"
 #include "files/file_table.h"
@@ -36,5 +37,5 @@ int main() {
       FilePrint(0, "", true);
     }
   }
-  EndProcess(0);
+  EndProcess(kExitSuccess);
 }

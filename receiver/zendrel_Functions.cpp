@@ -8,6 +8,7 @@
 
 #include "console/clock.h"
 #include "console/error.h"
+#include "console/exit_status.h"
 #include "console/keys.h"
 #include "files/file_lookup.h"
 #include "files/file_table.h"
@@ -231,8 +232,8 @@ int8_t GETINIFILENAME(const std::string& header, const std::string& fallback) {
 
   if (AsksForHelp(arguments)) {
     FilePrint(0, header, false);
-    PrintLine("Normal exit, ExitCode: 52");
-    return Stop(52);
+    PrintLine("Normal exit, ExitCode: " + std::to_string(kExitHelpShown));
+    return Stop(kExitHelpShown);
   }
 
   std::string candidates[3];
@@ -254,8 +255,8 @@ int8_t GETINIFILENAME(const std::string& header, const std::string& fallback) {
   FilePrint(0, header, false);
   PrintLine("*** FATAL ERROR ****: No INI file found.");
   PrintLine(tried);  // its own line end after the last name leaves an empty line
-  PrintExitLine(53);
-  return Stop(53);
+  PrintExitLine(kExitNoIniFile);
+  return Stop(kExitNoIniFile);
 }
 
 bool CLEANINISTR(const std::string& line, std::string& key, std::string& value) {
@@ -296,7 +297,7 @@ int8_t READINIFILE() {
   if (status != 0) return status;
 
   int32_t error = OpenDiskFile(g.IniFile, FileMode::Input, kIniFile);
-  if (error != 0) return IniFailure("*** FATAL ERROR ****: opening: ", error, 54);
+  if (error != 0) return IniFailure("*** FATAL ERROR ****: opening: ", error, kExitIniOpenFailed);
 
   std::string line;
   std::string key;
@@ -305,13 +306,13 @@ int8_t READINIFILE() {
     error = FileLineInput(kIniFile, line);
     if (error != 0) {
       FileClose(kIniFile);
-      return IniFailure("*** FATAL ERROR **** reading: ", error, 55);
+      return IniFailure("*** FATAL ERROR **** reading: ", error, kExitIniReadFailed);
     }
     if (CLEANINISTR(line, key, value)) ApplySetting(key, value);
   }
 
   error = FileClose(kIniFile);
-  if (error != 0) return IniFailure("*** FATAL ERROR **** closing: ", error, 56);
+  if (error != 0) return IniFailure("*** FATAL ERROR **** closing: ", error, kExitIniCloseFailed);
   return 0;
 }
 
@@ -320,8 +321,8 @@ int8_t EVALGLOBALS() {
   GlobalsRecord& g = Globals;
   if (g.PortStr.empty()) {
     PrintLine("*** FATAL ERROR ****: PortStr not found in " + g.IniFile);
-    PrintExitLine(57);
-    return Stop(57);
+    PrintExitLine(kExitNoPortString);
+    return Stop(kExitNoPortString);
   }
   if (g.SwitchHrs != 0) g.FileStr = BUILDFILESTR();
   if (BUILDSTATUSSTR()) PrintLine(g.StatusStr);
@@ -395,15 +396,15 @@ int8_t CHECKTIME() {
   if (error != 0) {
     PrintLine("***Error*** closing file during file switch: " + g.FileStr);
     PrintLine("Error reported was: " + std::to_string(error));
-    return Stop(64);
+    return Stop(kExitSwitchCloseFailed);
   }
   g.FileStr = BUILDFILESTR();
   error = OpenDiskFile(g.FileStr, FileMode::Append, kLogFile);
   if (error != 0) {
     PrintLine("***Error*** opening file during file switch: " + g.FileStr);
     PrintLine("Error reported was: " + std::to_string(error));
-    PrintLine("***ERROR*** ExitCode: 65");
-    return Stop(65);
+    PrintLine("***ERROR*** ExitCode: " + std::to_string(kExitSwitchOpenFailed));
+    return Stop(kExitSwitchOpenFailed);
   }
   BUILDSTATUSSTR();
   g.HourCount = 0;
@@ -418,8 +419,8 @@ int8_t OPENCOMMUNICATIONS() {
     PrintLine("***Fatal Error*** opening com port using string: ");
     PrintLine(g.PortStr);
     PrintLine("Error code was: " + std::to_string(error));
-    PrintExitLine(58);
-    g.ExitCode = 58;
+    PrintExitLine(kExitPortOpenFailed);
+    g.ExitCode = kExitPortOpenFailed;
   }
   if (g.LogToFile) {
     error = OpenDiskFile(g.FileStr, FileMode::Append, kLogFile);
@@ -427,8 +428,8 @@ int8_t OPENCOMMUNICATIONS() {
       PrintLine("***Error*** opening file: " + g.FileStr);
       PrintLine("Error reported was: " + std::to_string(error));
       FileClose(kPort);
-      PrintExitLine(59);
-      g.ExitCode = 59;
+      PrintExitLine(kExitLogOpenFailed);
+      g.ExitCode = kExitLogOpenFailed;
     }
   }
   return CurrentStatus();
@@ -492,7 +493,7 @@ int8_t PROCESSDATA(std::string& line) {
     PrintLine("***Error*** writting file: " + g.FileStr);
     PrintLine("Error reported was: " + std::to_string(error));
     if (FileCutBackFailed(kLogFile)) PrintCutRecordLine();
-    return Stop(61);
+    return Stop(kExitLogWriteFailed);
   }
   line.clear();
   return CurrentStatus();
@@ -523,7 +524,7 @@ int8_t COMMUNICATIONS() {
         PrintLine("***Fatal Error*** reading com port");
         PrintLine(g.PortStr);
         PrintLine("Error code was: " + std::to_string(error));
-        g.ExitCode = 60;
+        g.ExitCode = kExitPortReadFailed;
       } else if (got == 1) {
         unsigned char b = static_cast<unsigned char>(byte);
         if (b == 9 || (b >= 32 && b <= 126)) line += byte;
@@ -537,7 +538,7 @@ int8_t COMMUNICATIONS() {
         }
         // A failure of the last record outranks the normal end: a lost
         // record must not be reported as a normal exit.
-        if (b == 4 && g.ExitCode == 0) g.ExitCode = 51;
+        if (b == 4 && g.ExitCode == 0) g.ExitCode = kExitEotReceived;
       }
     }
     if (g.ExitCode == 0) {
@@ -549,7 +550,7 @@ int8_t COMMUNICATIONS() {
         if (code == '?' || code == '/') {
           PrintLine(g.StatusStr);
         } else if (code == g.ExitKey) {
-          g.ExitCode = 50;
+          g.ExitCode = kExitKeyPressed;
         }
       }
     }
@@ -568,7 +569,7 @@ int8_t CLOSECOMMUNICATIONS() {
   if (error != 0) {
     PrintLine("***Error*** closing file COM port");
     PrintLine("Error reported was: " + std::to_string(error));
-    g.ExitCode = 62;
+    g.ExitCode = kExitPortCloseFailed;
   }
   if (g.LogToFile && FileIsOpen(kLogFile)) {
     // Flushed before the close, so that a closing line the disk cannot take
@@ -583,12 +584,12 @@ int8_t CLOSECOMMUNICATIONS() {
     if (error != 0) {
       PrintLine("***Error*** closing file: " + g.FileStr);
       PrintLine("Error reported was: " + std::to_string(error));
-      g.ExitCode = 63;
+      g.ExitCode = kExitLogCloseFailed;
     }
   }
-  if (ending == 50) {
+  if (ending == kExitKeyPressed) {
     PrintLine("Normal exit, User pressed exit key");
-  } else if (ending == 51) {
+  } else if (ending == kExitEotReceived) {
     PrintLine("Normal exit, EOT recieved in data stream");
   } else {
     PrintExitLine(ending);

@@ -12,6 +12,7 @@ import subprocess
 import unittest
 
 from chart_browser import drawn_page, screenshot
+from exit_status import kExitEotReceived
 from zendrel_harness import (BIN, Run, Terminal, Workspace, closing_line, ini, start_simulator,
                              stop_simulator)
 
@@ -70,7 +71,7 @@ class ChartOfReceiverLogs(ChartCase):
         records = 0
         for name in ("logs/run0000.txt", "logs/run0001.txt"):
             lines = self.work.read(name).split(b"\r\n")
-            self.assertRegex(lines[-2] + b"\r\n", closing_line(51))
+            self.assertRegex(lines[-2] + b"\r\n", closing_line(kExitEotReceived))
             records += sum(1 for line in lines if RECORD.match(line))
         self.assertEqual(records, 320)
 

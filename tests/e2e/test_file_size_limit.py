@@ -11,6 +11,7 @@ import subprocess
 import termios
 import unittest
 
+from exit_status import kExitLogWriteFailed
 from zendrel_harness import ZENDREL, Device, Run, Terminal, Workspace, ini
 
 EOL = b"\r\r\n"  # CR LF from the receiver, the terminal's ONLCR adds a CR
@@ -58,7 +59,7 @@ class FileSizeLimitTest(unittest.TestCase):
         self.device.send(RECORD * 200)
         status = self.run.finish()
         screen = self.terminal.screen
-        self.assertEqual(status, 61, screen)
+        self.assertEqual(status, kExitLogWriteFailed, screen)
         self.assertIn(b"***Error*** writting file: log.txt" + EOL + b"Error reported was: 3" + EOL +
                       b"***ERROR*** exit, ExitCode: 61" + EOL, screen)
         self.assertNotIn(b"cut record", screen)

@@ -10,6 +10,8 @@ import termios
 import time
 import unittest
 
+from exit_status import kExitHangup, kExitInterrupted, kExitTerminationRequest
+
 BIN = os.path.join(os.environ.get("ZENDREL_BIN", "build/bin"), "Pellumar")
 
 GREETING = (
@@ -167,7 +169,7 @@ class PellumarTest(unittest.TestCase):
         term.type(b"q", b"Asc code: 113")
         os.write(term.master, b"\x03")
         status, stderr, after = term.finish()
-        self.assertEqual(status, 9)
+        self.assertEqual(status, kExitInterrupted)
         self.assertEqual(stderr, abort_report(9, '"interrupted" signal'))
         self.assertEqual(after, term.before)
 
@@ -175,7 +177,7 @@ class PellumarTest(unittest.TestCase):
         term = self.start()
         term.process.send_signal(signal.SIGHUP)
         status, stderr, after = term.finish()
-        self.assertEqual(status, 129)
+        self.assertEqual(status, kExitHangup)
         self.assertEqual(stderr, b"")
         self.assertEqual(after, term.before)
 
@@ -193,7 +195,7 @@ class PellumarTest(unittest.TestCase):
         time.sleep(0.5)
         self.assertIsNone(process.poll())
         process.send_signal(signal.SIGTERM)
-        self.assertEqual(process.wait(10), 13)
+        self.assertEqual(process.wait(10), kExitTerminationRequest)
         self.assertEqual(process.stdout.read(), b"")
         self.assertEqual(process.stderr.read(), abort_report(13, '"termination request" signal'))
         process.stdout.close()

@@ -9,6 +9,7 @@ import sys
 import time
 import unittest
 
+from exit_status import kExitKeyPressed
 from zendrel_harness import DATE, TIME, Device, Run, Terminal, Workspace, closing_line, ini
 
 EOL = b"\r\r\n"  # CR LF from the receiver, the terminal's ONLCR adds a CR
@@ -94,7 +95,8 @@ class PortReturnTest(unittest.TestCase):
         self.assertEqual(1, screen.count(b"Port back"), screen)
         self.assertTrue(screen.endswith(b"Normal exit, User pressed exit key" + EOL), screen)
         # The cut "12." is in no record, and joins nothing.
-        self.assertRegex(self.work.read("run.log"), b"^before\r\n5\r\nafter\r\n" + closing_line(50) + b"$")
+        self.assertRegex(self.work.read("run.log"), b"^before\r\n5\r\nafter\r\n"
+                         + closing_line(kExitKeyPressed) + b"$")
 
     def test_ctrl_c_while_the_port_is_gone(self):
         self.lose_port()

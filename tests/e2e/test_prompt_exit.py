@@ -18,6 +18,7 @@ import sys
 import time
 import unittest
 
+from exit_status import kExitInterrupted, kExitKeyPressed
 from log_folder_case import LogFolderCase
 from zendrel_harness import ZENDREL, Device, Run, Terminal, Workspace, ini, read_until
 
@@ -65,7 +66,7 @@ class ChildStatesTest(LogFolderCase):
                 child = self.start(state)
                 seconds = interrupt_and_time(child)
                 say(state, seconds)
-                self.assertEqual(child.returncode, 9)
+                self.assertEqual(child.returncode, kExitInterrupted)
                 self.assertEqual(child.stderr.read(), report("COMMUNICATIONS"))
                 # Nothing printed after exit processing began.
                 self.assertEqual(child.stdout.read(), b"")
@@ -82,7 +83,7 @@ class ChildStatesTest(LogFolderCase):
         self.assertGreaterEqual(self.records(), 400)
         seconds = interrupt_and_time(child)
         say("console", seconds)
-        self.assertEqual(child.returncode, 9)
+        self.assertEqual(child.returncode, kExitInterrupted)
         self.assertEqual(child.stderr.read(), report("COMMUNICATIONS"))
         log = self.log_bytes()
         self.assertTrue(log.startswith(RECORD))
@@ -99,7 +100,7 @@ class ChildStatesTest(LogFolderCase):
                 time.sleep(delay)
                 seconds = interrupt_and_time(child)
                 say("switch", seconds)
-                self.assertEqual(child.returncode, 9)
+                self.assertEqual(child.returncode, kExitInterrupted)
                 self.assertEqual(child.stderr.read(), report("COMMUNICATIONS"))
                 self.assertEqual(child.stdout.read(), b"")
                 records = self.log_bytes()[len(RECORD):]
@@ -137,7 +138,7 @@ class ReceiverPromptExitTest(ReceiverCase):
             status = run.finish()
         finally:
             run.kill()
-        self.assertEqual(status, 9)
+        self.assertEqual(status, kExitInterrupted)
         self.assertEqual(run.stderr, report("OPENCOMMUNICATIONS"))
         self.assertNotIn(b"Fatal", self.terminal.screen[shown:])
         self.assertLess(seconds, BOUND_S)
@@ -210,7 +211,7 @@ class StalledConsoleTest(ReceiverCase):
             if not chunk:
                 break
             screen += chunk
-        self.assertEqual(process.wait(timeout=10), 50)
+        self.assertEqual(process.wait(timeout=10), kExitKeyPressed)
         self.assertTrue(screen.endswith(b"Normal exit, User pressed exit key\r\n"), screen[-200:])
         found = re.search(rb"\*\*\* Console output stalled: (\d+) lines not shown \*\*\*\r\n", screen)
         self.assertIsNotNone(found, screen[-300:])
@@ -247,7 +248,7 @@ class StalledConsoleTest(ReceiverCase):
         self.assertIsNotNone(sent_at, "the end did not wait for the slow console")
         seconds = time.monotonic() - sent_at
         say("SIGTERM while a normal end drains the console", seconds)
-        self.assertEqual(process.returncode, 50)
+        self.assertEqual(process.returncode, kExitKeyPressed)
         self.assertLess(seconds, BOUND_S)
 
 

@@ -7,6 +7,9 @@ import subprocess
 import time
 import unittest
 
+from exit_status import (kExitEotReceived, kExitHelpShown, kExitInterrupted, kExitKeyPressed,
+                         kExitLogOpenFailed, kExitLogWriteFailed, kExitNoIniFile, kExitNoPortString,
+                         kExitPortOpenFailed)
 from zendrel_harness import (DATE, RECORD_DATE, ROOT, SIMULATOR, TIME, ZENDREL, Device,
                              Run, Terminal, Workspace, closing_line, ini, start_simulator,
                              stop_simulator)
@@ -68,7 +71,7 @@ class StartupExits(ReceiverCase):
                      ["--help"], ["lab.ini", "/H"], ["  /h  "]):
             with self.subTest(args=args):
                 self.terminal.screen = b""
-                screen = self.run_to_end(*args, status=52)
+                screen = self.run_to_end(*args, status=kExitHelpShown)
                 self.assertTrue(screen.startswith(HEADER_START), screen)
                 self.assertTrue(screen.endswith(HEADER_END + screen_lines(b"Normal exit, ExitCode: 52")),
                                 screen)
@@ -79,11 +82,11 @@ class StartupExits(ReceiverCase):
         for name in ("/nonexistent/Hourly.ini", "data-hourly.ini"):
             with self.subTest(name=name):
                 self.terminal.screen = b""
-                screen = self.run_to_end(name, status=53)
+                screen = self.run_to_end(name, status=kExitNoIniFile)
                 self.assertIn(screen_lines(b"These filneames were tried:", name.encode()), screen)
 
     def test_no_ini_file_lists_the_names_tried_and_ends_with_53(self):
-        screen = self.run_to_end("missing.ini", status=53)
+        screen = self.run_to_end("missing.ini", status=kExitNoIniFile)
         self.assertTrue(screen.startswith(HEADER_START), screen)
         self.assertTrue(screen.endswith(
             HEADER_END
@@ -97,14 +100,14 @@ class StartupExits(ReceiverCase):
 
     def test_ini_without_portstr_ends_with_57(self):
         self.work.write("lab.ini", "; only comments\r\n\r\nSTDOUT=TRUE\r\n")
-        screen = self.run_to_end("lab.ini", status=57)
+        screen = self.run_to_end("lab.ini", status=kExitNoPortString)
         self.assertEqual(screen, screen_lines(b"*** FATAL ERROR ****: PortStr not found in lab.ini",
                                               b"***ERROR*** exit, ExitCode: 57"))
 
     def test_port_that_cannot_be_opened_ends_with_58_and_still_creates_the_log(self):
         portstr = "/dev/nonexistent-tty:9600,N,8,1,CS0,DS0,CD0"
         self.work.write("Zendrel.ini", ini(PORTSTR=portstr, FILESTR="run.log"))
-        screen = self.run_to_end(status=58)
+        screen = self.run_to_end(status=kExitPortOpenFailed)
         self.assertEqual(screen, screen_lines(b"***Fatal Error*** opening com port using string: ",
                                               portstr.encode(),
                                               b"Error code was: 2",
@@ -113,7 +116,7 @@ class StartupExits(ReceiverCase):
 
     def test_log_in_a_missing_folder_ends_with_59(self):
         self.work.write("Zendrel.ini", ini(PORTSTR=self.device.portstr(), FILESTR="nofolder/run.log"))
-        screen = self.run_to_end(status=59)
+        screen = self.run_to_end(status=kExitLogOpenFailed)
         self.assertEqual(screen, screen_lines(b"***Error*** opening file: nofolder/run.log",
                                               b"Error reported was: 2",
                                               b"***ERROR*** exit, ExitCode: 59"))
@@ -127,37 +130,37 @@ class Records(ReceiverCase):
                 b"\n\r\n\r"                  # empty lines give no record
                 b"D" + bytes(range(128, 256)) + b"E\n"  # 8-bit bytes never recorded
                 b"X\x04")                    # a partial line is recorded at EOT
-        screen = self.receive(data, status=51)
+        screen = self.receive(data, status=kExitEotReceived)
         self.assertEqual(screen, screen_lines(b"12.5", b"13.0", b"A\tBC", b"DE", b"X",
                                               b"Normal exit, EOT recieved in data stream"))
         log = self.work.read("run.log")
         records = b"12.5\r\n13.0\r\nA\tBC\r\nDE\r\nX\r\n"
         self.assertTrue(log.startswith(records), log)
-        self.assertRegex(log[len(records):], b"^" + closing_line(51) + b"$")
+        self.assertRegex(log[len(records):], b"^" + closing_line(kExitEotReceived) + b"$")
 
     def test_eot_on_an_empty_line_writes_no_record(self):
         self.work.write("Zendrel.ini", ini(PORTSTR=self.device.portstr(), FILESTR="run.log"))
-        screen = self.receive(b"\x04", status=51)
+        screen = self.receive(b"\x04", status=kExitEotReceived)
         self.assertEqual(screen, screen_lines(b"Normal exit, EOT recieved in data stream"))
-        self.assertRegex(self.work.read("run.log"), b"^" + closing_line(51) + b"$")
+        self.assertRegex(self.work.read("run.log"), b"^" + closing_line(kExitEotReceived) + b"$")
 
     def test_dated_records_and_a_second_run_appending_to_the_same_log(self):
         # First run: dated records with the default TAB and CR LF.
         self.work.write("Zendrel.ini", ini(PORTSTR=self.device.portstr(), FILESTR="run.log",
                                            APNDTIME="TRUE"))
-        screen = self.receive(b"21.5\r\x04", status=51)
+        screen = self.receive(b"21.5\r\x04", status=kExitEotReceived)
         self.assertRegex(screen, b"^" + RECORD_DATE + b"  " + TIME + b"    21.5" + EOL
                          + b"Normal exit, EOT recieved in data stream" + EOL + b"$")
         # Second run: comma delimiter, LF records, the console in the log's form.
         self.work.write("Zendrel.ini", ini(PORTSTR=self.device.portstr(), FILESTR="run.log",
                                            APNDTIME="yes", STDOUT="TRUE", DELIMITER="COMMA", EOL="1"))
         self.terminal.screen = b""
-        screen = self.receive(b"13.0\n\x04", status=51)
+        screen = self.receive(b"13.0\n\x04", status=kExitEotReceived)
         self.assertRegex(screen, RECORD_DATE + b", " + TIME + b", 13.0" + EOL
                          + b"Normal exit, EOT recieved in data stream" + EOL + b"$")
         self.assertRegex(self.work.read("run.log"),
-                         b"^" + RECORD_DATE + b"\t" + TIME + b"\t21.5\r\n" + closing_line(51)
-                         + RECORD_DATE + b", " + TIME + b", 13.0\n" + closing_line(51) + b"$")
+                         b"^" + RECORD_DATE + b"\t" + TIME + b"\t21.5\r\n" + closing_line(kExitEotReceived)
+                         + RECORD_DATE + b", " + TIME + b", 13.0\n" + closing_line(kExitEotReceived) + b"$")
 
     def test_simulated_instrument_readings_are_recorded(self):
         self.work.write("Zendrel.ini", "")  # rewritten once the device is known
@@ -165,14 +168,15 @@ class Records(ReceiverCase):
         try:
             self.work.write("Zendrel.ini", ini(PORTSTR=path + ":9600,N,8,1,CS0,DS0,CD0",
                                                FILESTR="run.log"))
-            screen = self.run_to_end(status=51)
+            screen = self.run_to_end(status=kExitEotReceived)
             self.assertEqual(stop_simulator(simulator), 0)
         finally:
             stop_simulator(simulator)
         self.assertEqual(screen, screen_lines(b"00000 20.0", b"00001 20.1", b"00002 20.2",
                                               b"Normal exit, EOT recieved in data stream"))
         self.assertRegex(self.work.read("run.log"),
-                         b"^00000 20.0\r\n00001 20.1\r\n00002 20.2\r\n" + closing_line(51) + b"$")
+                         b"^00000 20.0\r\n00001 20.1\r\n00002 20.2\r\n"
+                         + closing_line(kExitEotReceived) + b"$")
 
 
 class Keys(ReceiverCase):
@@ -202,10 +206,10 @@ class Keys(ReceiverCase):
         self.terminal.type(b"/")
         run.wait_for_screen(re.escape(b"12.5" + EOL) + status + status)
         self.terminal.type(b"\x1b")
-        screen = self.finish(run, 50)
+        screen = self.finish(run, kExitKeyPressed)
         self.assertRegex(screen, b"^" + status + re.escape(b"12.5" + EOL) + status + status
                          + re.escape(screen_lines(b"Normal exit, User pressed exit key")) + b"$")
-        self.assertRegex(self.work.read("run.log"), b"^12\\.5\r\n" + closing_line(50) + b"$")
+        self.assertRegex(self.work.read("run.log"), b"^12\\.5\r\n" + closing_line(kExitKeyPressed) + b"$")
 
     def test_exit_key_of_zero_never_fires_on_an_idle_keyboard(self):
         # "q" reads as 0; the run must go on until the device ends it.
@@ -215,7 +219,8 @@ class Keys(ReceiverCase):
         self.terminal.pump(0.5)
         self.assertIsNone(run.process.poll(), self.terminal.screen)
         self.device.send(b"1\r\x04")
-        self.assertEqual(self.finish(run, 51), screen_lines(b"1", b"Normal exit, EOT recieved in data stream"))
+        self.assertEqual(self.finish(run, kExitEotReceived),
+                         screen_lines(b"1", b"Normal exit, EOT recieved in data stream"))
 
     def test_exit_key_113_is_q(self):
         self.work.write("Zendrel.ini", ini(PORTSTR=self.device.portstr(), EXITKEY="&H71"))
@@ -227,7 +232,8 @@ class Keys(ReceiverCase):
         self.terminal.pump(0.3)
         self.assertIsNone(run.process.poll(), self.terminal.screen)
         self.terminal.type(b"q")
-        self.assertEqual(self.finish(run, 50), screen_lines(b"1", b"Normal exit, User pressed exit key"))
+        self.assertEqual(self.finish(run, kExitKeyPressed),
+                         screen_lines(b"1", b"Normal exit, User pressed exit key"))
 
     def test_ctrl_c_aborts_with_9_and_keeps_the_records(self):
         self.work.write("Zendrel.ini", ini(PORTSTR=self.device.portstr(), FILESTR="run.log"))
@@ -242,7 +248,7 @@ class Keys(ReceiverCase):
             time.sleep(0.01)
         time.sleep(0.1)
         self.terminal.type(b"\x03")
-        screen = self.finish(run, 9)
+        screen = self.finish(run, kExitInterrupted)
         self.assertEqual(run.stderr, b"\nAborting due to runtime error 9 (\"interrupted\" signal)"
                                      b" in zendrel_Functions::COMMUNICATIONS()\n\n")
         self.assertEqual(screen, screen_lines(b"12.5", b"13.0"))  # no exit report
@@ -253,7 +259,7 @@ class LogFailures(ReceiverCase):
     def test_log_on_a_full_disk_ends_with_61(self):
         # /dev/full takes the write into the buffer and fails at the flush.
         self.work.write("Zendrel.ini", ini(PORTSTR=self.device.portstr(), FILESTR="/dev/full"))
-        screen = self.receive(b"12.5\r\n", status=61)
+        screen = self.receive(b"12.5\r\n", status=kExitLogWriteFailed)
         self.assertRegex(screen, b"^" + re.escape(screen_lines(b"12.5", b"***Error*** writting file: /dev/full"))
                          + b"Error reported was: [1-9][0-9]*" + EOL
                          + re.escape(screen_lines(b"***ERROR*** exit, ExitCode: 61")) + b"$")
@@ -272,7 +278,7 @@ class Demo(unittest.TestCase):
             self.assertEqual(logs, ["log0000.txt"], result.stdout)
             log = work.read(logs[0])
             self.assertRegex(log, b"^(" + RECORD_DATE + b"\t" + TIME + b"\t\\d{5} \\d\\d\\.\\d\r\n)+"
-                             + closing_line(51) + b"$")
+                             + closing_line(kExitEotReceived) + b"$")
             self.assertIn(os.path.join(work.path, "log0000.txt").encode(), result.stdout)
         finally:
             work.remove()

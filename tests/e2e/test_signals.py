@@ -15,6 +15,7 @@ import termios
 import time
 import unittest
 
+from exit_status import kExitInterrupted, kExitTerminationRequest
 from log_folder_case import LogFolderCase
 from zendrel_harness import read_until
 
@@ -121,7 +122,7 @@ class SignalTest(LogFolderCase):
         # anywhere): SIGTERM, sent last, is the one that ends the child.
         child.send_signal(signal.SIGTERM)
         _, err = child.communicate(timeout=10)
-        self.assertEqual(child.returncode, 13)
+        self.assertEqual(child.returncode, kExitTerminationRequest)
         self.assertEqual(err, report(13, "\"termination request\" signal"))
 
     def test_file_size_limit_fails_the_write_instead_of_killing(self):
@@ -171,7 +172,7 @@ class SignalTest(LogFolderCase):
             _, wait_status = os.waitpid(pid, 0)
         finally:
             os.close(master)
-        self.assertEqual(os.waitstatus_to_exitcode(wait_status), 9)
+        self.assertEqual(os.waitstatus_to_exitcode(wait_status), kExitInterrupted)
         with open(err_path, "rb") as f:
             self.assertEqual(f.read(), report(9, "\"interrupted\" signal"))
         self.assertEqual(self.log_bytes(), RECORD)
@@ -190,7 +191,7 @@ class SignalTest(LogFolderCase):
         finally:
             os.close(slave)
             os.close(out_read)
-        self.assertEqual(child.returncode, 13)
+        self.assertEqual(child.returncode, kExitTerminationRequest)
         self.assertEqual(err, report(13, "\"termination request\" signal"))
         self.assertEqual(after, before, "the terminal was left in key mode")
 
@@ -204,7 +205,7 @@ class SignalTest(LogFolderCase):
                 child.send_signal(signal.SIGINT)
                 _, err = child.communicate(timeout=10)
                 self.assertEqual(err, report(9, "\"interrupted\" signal"))
-                self.assertEqual(child.returncode, 9)
+                self.assertEqual(child.returncode, kExitInterrupted)
                 log = self.log_bytes()
                 self.assertTrue(log.startswith(RECORD))
                 records = log[len(RECORD):]

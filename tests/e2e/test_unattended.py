@@ -14,6 +14,7 @@ import termios
 import time
 import unittest
 
+from exit_status import kExitEotReceived, kExitKeyPressed
 from zendrel_harness import ZENDREL, Device, Terminal, Workspace, closing_line, ini
 
 # ASan builds run several times slower; every wait below is for a condition,
@@ -161,7 +162,7 @@ class BackgroundJob(UnattendedCase):
         status = self.command('echo "X=$?=X"', rb"X=(\d+)=X")
         self.assertEqual(status, b"50", self.terminal.screen)
         self.assertRegex(self.log(), b"^sent in the background\r\nsent in the foreground\r\n"
-                         + closing_line(50) + b"$")
+                         + closing_line(kExitKeyPressed) + b"$")
         self.assertEqual(self.shell_mode(), mode_before)
         self.assertTrue(self.work.read("out.txt").endswith(b"Normal exit, User pressed exit key\r\n"))
 
@@ -183,8 +184,8 @@ class Unattended(UnattendedCase):
         self.assertIsNone(run.poll())
         self.terminal.type(b"\x1b")
         status, err = self.finish(run)
-        self.assertEqual((status, err), (50, b""))
-        self.assertRegex(self.log(), b"^after the hang-up\r\n" + closing_line(50) + b"$")
+        self.assertEqual((status, err), (kExitKeyPressed, b""))
+        self.assertRegex(self.log(), b"^after the hang-up\r\n" + closing_line(kExitKeyPressed) + b"$")
         self.assertEqual(self.terminal.settings(), self.terminal.initial)
 
     def test_closed_standard_input_and_output(self):
@@ -201,8 +202,8 @@ class Unattended(UnattendedCase):
             self.assertEqual(os.readlink("/proc/%d/fd/%d" % (run.pid, fd)), "/dev/null")
         self.device.send(b"12.5\r\n\x1b13.0\r\n\x04")
         status, err = self.finish(run)
-        self.assertEqual((status, err), (51, b""))
-        self.assertRegex(self.log(), b"^12\\.5\r\n13\\.0\r\n" + closing_line(51) + b"$")
+        self.assertEqual((status, err), (kExitEotReceived, b""))
+        self.assertRegex(self.log(), b"^12\\.5\r\n13\\.0\r\n" + closing_line(kExitEotReceived) + b"$")
         ready, _, _ = select.select([self.device.master], [], [], 0)
         self.assertEqual(ready, [], "bytes were written to the device")
 

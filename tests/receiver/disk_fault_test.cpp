@@ -49,7 +49,7 @@ TEST_F(DiskFaultRunTest, AFullDiskEndsWith61AndKeepsOnlyWholeRecords) {
   // Room for three records and four bytes of the fourth: neither the fourth
   // record nor the closing line fits.
   serial.state->Receive(Times(5, kRecord) + "\x04");
-  EXPECT_EQ(61, RunOnDisk(3 * kRecord.size() + 4));
+  EXPECT_EQ(kExitLogWriteFailed, RunOnDisk(3 * kRecord.size() + 4));
   EXPECT_EQ(Lines({"12.5", "12.5", "12.5", "12.5", "***Error*** writting file: log.txt",
                    "Error reported was: 3", "***ERROR*** exit, ExitCode: 61"}),
             Console());
@@ -61,7 +61,7 @@ TEST_F(DiskFaultRunTest, AFullDiskEndsWith61AndKeepsOnlyWholeRecords) {
 TEST_F(DiskFaultRunTest, AFileSizeLimitEndsWith61AndKeepsOnlyWholeRecords) {
   disk.SetFileSizeLimit(2 * kRecord.size() + 1);
   serial.state->Receive(Times(3, kRecord) + "\x04");
-  EXPECT_EQ(61, RunOnDisk());
+  EXPECT_EQ(kExitLogWriteFailed, RunOnDisk());
   EXPECT_EQ(Times(2, kRecord), Log());
 }
 
@@ -73,9 +73,9 @@ TEST_F(DiskFaultRunTest, AClosingLineThatDoesNotFitLeavesNothing) {
     std::function<void()> ending;
     const char* report;
   } cases[] = {
-      {51, [this] { serial.state->Receive(Times(2, kRecord) + "\x04"); },
+      {kExitEotReceived, [this] { serial.state->Receive(Times(2, kRecord) + "\x04"); },
        "Normal exit, EOT recieved in data stream"},
-      {50,
+      {kExitKeyPressed,
        [this] {
          serial.state->Receive(Times(2, kRecord));
          auto previous = clock.on_pause;
@@ -101,27 +101,27 @@ TEST_F(DiskFaultRunTest, AFailedFlushEndsWith61AndTheClosingLineStillFollows) {
   // second record's.
   disk.FailNth(FakeDisk::Op::Flush, 2, EIO);
   serial.state->Receive(Times(3, kRecord) + "\x04");
-  EXPECT_EQ(61, RunOnDisk());
-  EXPECT_EQ(kRecord + Closing(61), Log());
+  EXPECT_EQ(kExitLogWriteFailed, RunOnDisk());
+  EXPECT_EQ(kRecord + Closing(kExitLogWriteFailed), Log());
 }
 
 TEST_F(DiskFaultRunTest, AShortWriteIsNoFailure) {
   disk.ShortWrite(1, 2);
   serial.state->Receive(kRecord + "\x04");
-  EXPECT_EQ(51, RunOnDisk());
-  EXPECT_EQ(kRecord + Closing(51), Log());
+  EXPECT_EQ(kExitEotReceived, RunOnDisk());
+  EXPECT_EQ(kRecord + Closing(kExitEotReceived), Log());
 }
 
 TEST_F(DiskFaultRunTest, ACutBackThatFailsIsSaidInALineOfItsOwn) {
   disk.FailNth(FakeDisk::Op::Write, 2, ENOSPC, 2);
   disk.FailNth(FakeDisk::Op::Truncate, 1, EIO);
   serial.state->Receive(Times(2, kRecord) + "\x04");
-  EXPECT_EQ(61, RunOnDisk());
+  EXPECT_EQ(kExitLogWriteFailed, RunOnDisk());
   EXPECT_EQ(Lines({"12.5", "12.5", "***Error*** writting file: log.txt", "Error reported was: 3",
                    "***Error*** the log may end in a cut record: log.txt",
                    "***ERROR*** exit, ExitCode: 61"}),
             Console());
-  EXPECT_EQ(kRecord + "12" + Closing(61), Log());
+  EXPECT_EQ(kRecord + "12" + Closing(kExitLogWriteFailed), Log());
 }
 
 TEST_F(DiskFaultRunTest, AClosingLineWhoseCutBackFailsIsSaid) {
@@ -129,7 +129,7 @@ TEST_F(DiskFaultRunTest, AClosingLineWhoseCutBackFailsIsSaid) {
   // The record's write is the first, the closing line's the second.
   disk.FailNth(FakeDisk::Op::Write, 2, ENOSPC, 5);
   disk.FailNth(FakeDisk::Op::Truncate, 1, EIO);
-  EXPECT_EQ(51, RunOnDisk());
+  EXPECT_EQ(kExitEotReceived, RunOnDisk());
   EXPECT_EQ(Lines({"12.5", "***Error*** the log may end in a cut record: log.txt",
                    "Normal exit, EOT recieved in data stream"}),
             Console());
@@ -173,7 +173,8 @@ TEST_F(DiskFaultSwitchTest, AFailedSwitchLeavesTheOldLogWhole) {
   struct Case {
     FakeDisk::Op op;
     int code;
-  } cases[] = {{FakeDisk::Op::Close, 64}, {FakeDisk::Op::Open, 65}};
+  } cases[] = {{FakeDisk::Op::Close, kExitSwitchCloseFailed},
+                {FakeDisk::Op::Open, kExitSwitchOpenFailed}};
   for (const Case& c : cases) {
     Start();
     EXPECT_EQ(0, Record(11, "a"));
@@ -195,7 +196,7 @@ TEST_F(DiskFaultRunTest, ALogNameWithANulByteIsRefusedWith59) {
   std::string program = "Zendrel";
   std::string ini_name = "run.ini";
   char* argv[] = {&program[0], &ini_name[0], nullptr};
-  EXPECT_EQ(59, ZendrelRun(2, argv, false));
+  EXPECT_EQ(kExitLogOpenFailed, ZendrelRun(2, argv, false));
   EXPECT_EQ(Lines({"***Error*** opening file: " + name, "Error reported was: 2",
                    "***ERROR*** exit, ExitCode: 59"}),
             Console());

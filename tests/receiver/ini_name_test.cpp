@@ -37,8 +37,8 @@ TEST_F(IniNameTest, HelpSwitchesPrintTheHeaderAndEndWith52) {
     command_line.insert(command_line.end(), request.begin(), request.end());
     Globals.ExitCode = 0;
     lookup.asked.clear();
-    EXPECT_EQ(52, Find(command_line)) << request.back();
-    EXPECT_EQ(52, Globals.ExitCode);
+    EXPECT_EQ(kExitHelpShown, Find(command_line)) << request.back();
+    EXPECT_EQ(kExitHelpShown, Globals.ExitCode);
     EXPECT_EQ(Globals.HeaderStr + "Normal exit, ExitCode: 52\r\n", Console());
     EXPECT_TRUE(lookup.asked.empty()) << "no INI file is looked for";
   }
@@ -61,8 +61,8 @@ TEST_F(IniNameTest, PathsThatMerelyContainASwitchAreIniNames) {
 }
 
 TEST_F(IniNameTest, NoIniFileListsEveryNameTriedAndEndsWith53) {
-  EXPECT_EQ(53, Find({"lab/Zendrel", "  missing.ini  "}));
-  EXPECT_EQ(53, Globals.ExitCode);
+  EXPECT_EQ(kExitNoIniFile, Find({"lab/Zendrel", "  missing.ini  "}));
+  EXPECT_EQ(kExitNoIniFile, Globals.ExitCode);
   EXPECT_EQ(Globals.HeaderStr + "*** FATAL ERROR ****: No INI file found.\r\n"
                 "These filneames were tried:\r\nmissing.ini\r\nlab/Zendrel.ini\r\nZendrel.ini\r\n"
                 "\r\n"
@@ -72,7 +72,7 @@ TEST_F(IniNameTest, NoIniFileListsEveryNameTriedAndEndsWith53) {
   EXPECT_EQ("", Globals.IniFile);
 
   Globals.ExitCode = 0;
-  EXPECT_EQ(53, Find({"Zendrel"}));
+  EXPECT_EQ(kExitNoIniFile, Find({"Zendrel"}));
   EXPECT_NE(std::string::npos,
             Console().find("These filneames were tried:\r\nZendrel.ini\r\nZendrel.ini\r\n\r\n"));
 }

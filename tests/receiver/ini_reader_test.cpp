@@ -155,8 +155,8 @@ TEST_F(ReceiverTest, IniValuesSetTheirFields) {
 
 TEST_F(ReceiverTest, MissingPortStringEndsWith57AndShowsNoStatus) {
   std::string ini = Path("test.ini");
-  EXPECT_EQ(57, LoadIni("STDOUT=YES\nFILESTR=x.txt\n"));
-  EXPECT_EQ(57, Globals.ExitCode);
+  EXPECT_EQ(kExitNoPortString, LoadIni("STDOUT=YES\nFILESTR=x.txt\n"));
+  EXPECT_EQ(kExitNoPortString, Globals.ExitCode);
   EXPECT_EQ(Lines({"*** FATAL ERROR ****: PortStr not found in " + ini,
                    "***ERROR*** exit, ExitCode: 57"}),
             Console());
@@ -170,11 +170,11 @@ TEST_F(ReceiverTest, IniFileFailuresEndWith54To56) {
     int code;
     const char* first_line;
   } cases[] = {
-      {FakeDisk::Op::Open, EACCES, 54, "*** FATAL ERROR ****: opening: "},
+      {FakeDisk::Op::Open, EACCES, kExitIniOpenFailed, "*** FATAL ERROR ****: opening: "},
       // A read that fails is no end of the file: settings read in part
       // would start a run without its log or with the wrong port.
-      {FakeDisk::Op::Read, EIO, 55, "*** FATAL ERROR **** reading: "},
-      {FakeDisk::Op::Close, EIO, 56, "*** FATAL ERROR **** closing: "},
+      {FakeDisk::Op::Read, EIO, kExitIniReadFailed, "*** FATAL ERROR **** reading: "},
+      {FakeDisk::Op::Close, EIO, kExitIniCloseFailed, "*** FATAL ERROR **** closing: "},
   };
   for (const Case& c : cases) {
     FakeDisk disk;
@@ -186,7 +186,7 @@ TEST_F(ReceiverTest, IniFileFailuresEndWith54To56) {
     EXPECT_EQ(c.code, READINIFILE());
     EXPECT_EQ(c.code, Globals.ExitCode);
     EXPECT_EQ(Lines({c.first_line + ini, "Error code returned was: " +
-                                             std::to_string(c.code == 54 ? 2 : 3),
+                                             std::to_string(c.code == kExitIniOpenFailed ? 2 : 3),
                      "***ERROR*** exit, ExitCode: " + std::to_string(c.code)}),
               Console());
     CloseAllFiles();

@@ -119,8 +119,8 @@ TEST_F(LogSwitchTest, FailedCloseEndsWith64) {
   ASSERT_EQ(0, InstallFileEntry(3, std::move(entry)));
   EXPECT_EQ(0, Record(11, 0, "a"));
   Console();
-  EXPECT_EQ(64, Record(12, 0, "b"));
-  EXPECT_EQ(64, Globals.ExitCode);
+  EXPECT_EQ(kExitSwitchCloseFailed, Record(12, 0, "b"));
+  EXPECT_EQ(kExitSwitchCloseFailed, Globals.ExitCode);
   EXPECT_EQ(Lines({"b", "***Error*** closing file during file switch: " + Path("log0000.txt"),
                    "Error reported was: 3"}),
             Console());
@@ -136,13 +136,13 @@ TEST_F(LogSwitchTest, FailedOpenEndsWith65AndTheLogIsClosed) {
   Console();
   std::string line = "b";
   clock.Set(2013, 10, 8, 12, 0, 0);
-  EXPECT_EQ(65, PROCESSDATA(line));
+  EXPECT_EQ(kExitSwitchOpenFailed, PROCESSDATA(line));
   EXPECT_EQ("b", line);
   EXPECT_EQ(Lines({"b", "***Error*** opening file during file switch: " + Path("log0001.txt"),
                    "Error reported was: 2", "***ERROR*** ExitCode: 65"}),
             Console());
   EXPECT_FALSE(FileIsOpen(3));
-  EXPECT_EQ(65, CLOSECOMMUNICATIONS());
+  EXPECT_EQ(kExitSwitchOpenFailed, CLOSECOMMUNICATIONS());
   EXPECT_EQ(Lines({"***ERROR*** exit, ExitCode: 65"}), Console());
   EXPECT_EQ("a\r\n", ReadFile(Path("log0000.txt")));
 }

@@ -56,7 +56,7 @@ TEST_F(PortReturnTest, ALostPortIsClosedAtOnceAndReceivingGoesOnWhenItIsBack) {
     serial.state->Receive("after\r");
   });
   AtPause(3 * kPausesPerSecond, [this] { keys.PushChar(27); });
-  EXPECT_EQ(50, Run(Ini()));
+  EXPECT_EQ(kExitKeyPressed, Run(Ini()));
   EXPECT_EQ(Lines({"before", kLost, kBack, "after", "Normal exit, User pressed exit key"}), Console());
   // The console lines about the port never reach the log.
   EXPECT_EQ("before\r\nafter\r\nExit Code: 50" + kAt + "\r\n", Log());
@@ -80,7 +80,7 @@ TEST_F(PortReturnTest, AMissingDeviceIsOnlyLookedForAndAFailingOpenIsTriedOnceAS
     serial.state->failing.clear();
   });
   AtPause(2 + 12 * kPausesPerSecond, [this] { keys.PushChar(27); });
-  EXPECT_EQ(50, Run(Ini()));
+  EXPECT_EQ(kExitKeyPressed, Run(Ini()));
   EXPECT_EQ(Lines({kLost, kBack, "Normal exit, User pressed exit key"}), Console());
 }
 
@@ -88,7 +88,7 @@ TEST_F(PortReturnTest, KeysAnswerWhileThePortIsGoneAndTheExitCloses) {
   AtPause(2, [this] { serial.state->Unplug(); });
   AtPause(5, [this] { keys.PushChar('?'); });
   AtPause(8, [this] { keys.PushChar(27); });
-  EXPECT_EQ(50, Run(Ini()));
+  EXPECT_EQ(kExitKeyPressed, Run(Ini()));
   // No complaint about closing the port that was closed when it was lost.
   EXPECT_EQ(Lines({kLost, Globals.StatusStr, "Normal exit, User pressed exit key"}), Console());
   EXPECT_EQ("Exit Code: 50" + kAt + "\r\n", Log());
@@ -103,7 +103,7 @@ TEST_F(PortReturnTest, TheLineThatTheLossCutsOffIsShownButNeverJoinedToWhatFollo
   });
   AtPause(2 * kPausesPerSecond, [this] { serial.state->Receive("5\r13.0\r"); });
   AtPause(3 * kPausesPerSecond, [this] { keys.PushChar(27); });
-  EXPECT_EQ(50, Run(Ini()));
+  EXPECT_EQ(kExitKeyPressed, Run(Ini()));
   EXPECT_EQ(Lines({"1",
                    "Port lost" + kAt + ": " + kPort +
                        " (trying again every second; unfinished line not logged: \"12.\")",
@@ -122,7 +122,7 @@ TEST_F(PortReturnTest, AnAttemptWithLineWaitsLeavesTheKeysAWholeSecond) {
     serial.state->modem_bits = 0;
   });
   AtPause(2 + 8 * kPausesPerSecond, [this] { keys.PushChar(27); });
-  EXPECT_EQ(50, Run(Ini("COM1:9600,N,8,1,CS0")));
+  EXPECT_EQ(kExitKeyPressed, Run(Ini("COM1:9600,N,8,1,CS0")));
   // The first entry is the run's own open.
   ASSERT_GE(attempts->size(), 4u);
   for (size_t i = 2; i < attempts->size(); ++i) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console/exit_status.h"
 #include "files/file_table.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_console_input.h"

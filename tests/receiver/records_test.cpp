@@ -91,8 +91,8 @@ TEST_F(RecordTest, FailedWriteOrFlushEndsWith61) {
     Globals.ExitCode = 0;
     Globals.ApndTime = c.apnd_time;
     std::string line = "21.5";
-    EXPECT_EQ(61, PROCESSDATA(line));
-    EXPECT_EQ(61, Globals.ExitCode);
+    EXPECT_EQ(kExitLogWriteFailed, PROCESSDATA(line));
+    EXPECT_EQ(kExitLogWriteFailed, Globals.ExitCode);
     // The date, time and line end put around it for the record are gone.
     EXPECT_EQ("21.5", line) << "the line keeps its content";
     EXPECT_EQ(Lines({c.apnd_time ? "2013-10-08  14:03:22    21.5" : "21.5",

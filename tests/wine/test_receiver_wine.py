@@ -14,6 +14,8 @@ import time
 import tty
 import unittest
 
+from exit_status import (kExitEotReceived, kExitHangup, kExitHelpShown, kExitNoIniFile,
+                         kExitNoPortString, kExitPortOpenFailed)
 from wine_session import end_session, start_desktop
 
 BIN = os.environ.get("ZENDREL_BIN", "")
@@ -72,7 +74,7 @@ class WineReceiver(unittest.TestCase):
         for switch in ("/?", "-HELP"):
             with self.subTest(switch=switch):
                 status, out = self.run_zendrel(switch)
-                self.assertEqual(status, 52, out)
+                self.assertEqual(status, kExitHelpShown, out)
                 self.assertTrue(out.startswith(lines(b"Program Name: Zendrel",
                                                      b"Program Vers: 1.5.1 (8 October  2013)")), out)
                 self.assertTrue(out.endswith(lines(b"Please read 'Quorvane.ini' for help.",
@@ -80,7 +82,7 @@ class WineReceiver(unittest.TestCase):
 
     def test_no_ini_ends_with_53_and_lists_the_names(self):
         status, out = self.run_zendrel("missing.ini")
-        self.assertEqual(status, 53, out)
+        self.assertEqual(status, kExitNoIniFile, out)
         # The program's own name comes as Wine started it, a DOS path.
         self.assertRegex(out, re.escape(lines(b"*** FATAL ERROR ****: No INI file found.",
                                               b"These filneames were tried:", b"missing.ini"))
@@ -90,14 +92,14 @@ class WineReceiver(unittest.TestCase):
     def test_missing_portstr_ends_with_57(self):
         self.write("Zendrel.ini", "; no port\r\nAPNDTIME=TRUE\r\n")
         status, out = self.run_zendrel()
-        self.assertEqual(status, 57, out)
+        self.assertEqual(status, kExitNoPortString, out)
         self.assertEqual(out, lines(b"*** FATAL ERROR ****: PortStr not found in Zendrel.ini",
                                     b"***ERROR*** exit, ExitCode: 57"))
 
     def test_missing_port_ends_with_58(self):
         self.write("Zendrel.ini", "PORTSTR=COM99:9600,N,8,1,CS0,DS0,CD0\r\n")
         status, out = self.run_zendrel()
-        self.assertEqual(status, 58, out)
+        self.assertEqual(status, kExitPortOpenFailed, out)
         self.assertEqual(out, lines(b"***Fatal Error*** opening com port using string: ",
                                     b"COM99:9600,N,8,1,CS0,DS0,CD0",
                                     b"Error code was: 2",
@@ -127,7 +129,7 @@ class WineReceiver(unittest.TestCase):
         status, out = self.run_on_mapped_port(
             "FILESTR=logs/run.log\r\nAPNDTIME=TRUE\r\nSTDOUT=TRUE\r\nDELIMITER=COMMA\r\n",
             b"12.5\r\n13.0\r\nA\x07\xb0B\rX\x04")
-        self.assertEqual(status, 51, out)
+        self.assertEqual(status, kExitEotReceived, out)
         record = rb"\d\d\d\d-\d\d-\d\d, " + TIME + b", "
         self.assertRegex(out, record + rb"12\.5\r\n" + record + rb"13\.0\r\n" + record + b"AB\r\n"
                          + record + b"X\r\n" + re.escape(EOT_REPORT) + b"$")
@@ -144,7 +146,7 @@ class WineReceiver(unittest.TestCase):
         self.write(folder + "/run0000.txt", "an earlier run\r\n")
         status, out = self.run_on_mapped_port("FILESTR=%s/run0000.txt\r\nSWITCHHRS=1\r\n" % folder,
                                               b"12.5\r\n\x04")
-        self.assertEqual(status, 51, out)
+        self.assertEqual(status, kExitEotReceived, out)
         self.assertEqual(self.read(folder + "/run0000.txt"), b"an earlier run\r\n")
         self.assertRegex(self.read(folder + "/run0001.txt"),
                          rb"^12\.5\r\nExit Code: 51 at " + TIME + b" on " + DATE + b"\r\n$")
@@ -179,7 +181,7 @@ class WineReceiver(unittest.TestCase):
         finally:
             os.close(master)
             os.close(slave)
-        self.assertEqual(process.returncode, 129, out)
+        self.assertEqual(process.returncode, kExitHangup, out)
         self.assertNotIn(b"exit", out.lower())  # no exit report of the receiver
         self.assertEqual(self.read("run.log"), b"21.5\r\n22.0\r\n")
 

@@ -13,6 +13,7 @@ import subprocess
 import time
 import unittest
 
+from exit_status import kExitInterrupted
 from log_folder_case import LogFolderCase
 from wine_session import end_session, start_desktop
 
@@ -138,7 +139,7 @@ class WineSignalTest(LogFolderCase):
             with self.subTest(action=action):
                 self.fresh_log()
                 status, err = self.ctrl_c_on_a_console(action, 0.3)
-                self.assertEqual((status, err), (9, report(9, "\"interrupted\" signal")))
+                self.assertEqual((status, err), (kExitInterrupted, report(9, "\"interrupted\" signal")))
                 log = self.log_bytes()
                 self.assertTrue(log.startswith(RECORD))
                 records = log[len(RECORD):]

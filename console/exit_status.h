@@ -1,0 +1,48 @@
+#pragma once
+// Every exit status of our programs, by name: users and service managers
+// act on these numbers, so each one means the same in every program.
+// tests/e2e/exit_status.py mirrors this list for the Python tests (a test
+// checks that the two agree).
+
+enum ExitStatus : int {
+  kExitSuccess = 0,               // the viewer's Escape, the chart's page written or help shown
+
+  // The chart's own ends.
+  kExitChartUsage = 1,            // the command line was not understood
+  kExitChartNoLogs = 2,           // no log file was found
+  kExitChartLogUnreadable = 3,    // a log file could not be read
+  kExitChartNoReadings = 4,       // the logs hold no reading
+  kExitChartPageNotWritten = 5,   // the page could not be written
+
+  // The abort report: the status is the report's error number.
+  kExitInterrupted = 9,           // Ctrl+C (SIGINT)
+  kExitIllegalInstruction = 10,   // SIGILL
+  kExitArithmeticFault = 11,      // SIGFPE, an integer division by zero
+  kExitMemoryFault = 12,          // SIGSEGV, an access violation
+  kExitTerminationRequest = 13,   // SIGTERM
+  kExitAbortSignal = 14,          // SIGABRT
+
+  // The receiver's orderly ends. 52 to 59 end the start-up; 50, 51, 60,
+  // 61, 64 and 65 end the receive loop; 62 and 63 replace that code when
+  // closing fails.
+  kExitKeyPressed = 50,
+  kExitEotReceived = 51,
+  kExitHelpShown = 52,
+  kExitNoIniFile = 53,
+  kExitIniOpenFailed = 54,
+  kExitIniReadFailed = 55,
+  kExitIniCloseFailed = 56,
+  kExitNoPortString = 57,
+  kExitPortOpenFailed = 58,
+  kExitLogOpenFailed = 59,
+  kExitPortReadFailed = 60,
+  kExitLogWriteFailed = 61,
+  kExitPortCloseFailed = 62,
+  kExitLogCloseFailed = 63,
+  kExitSwitchCloseFailed = 64,
+  kExitSwitchOpenFailed = 65,
+
+  // The terminal hung up, or the Windows console closed or the session
+  // ended: the status of a POSIX hang-up, apart from every other end.
+  kExitHangup = 129,
+};
