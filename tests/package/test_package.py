@@ -30,6 +30,11 @@ def project_version():
     return re.search(r"project\(\s*Zendrel\s+VERSION\s+([0-9.]+)", text).group(1)
 
 
+def systemd_version():
+    shown = subprocess.run(["systemd-analyze", "--version"], capture_output=True, text=True)
+    return int(re.match(r"systemd (\d+)", shown.stdout).group(1))
+
+
 def expected_contents():
     """(deb paths, zip names) from contents.txt, the one list of both."""
     deb, zip_names = [], []
@@ -130,8 +135,13 @@ class DebianPackage(unittest.TestCase):
         # that Documentation= names: point both into the scratch root.
         units = self.scratch / "units"
         units.mkdir(exist_ok=True)
-        (units / "zendrel@.service").write_text(
-            unit.replace(program.group(1), str(self.root / program.group(1).lstrip("/"))))
+        unit = unit.replace(program.group(1), str(self.root / program.group(1).lstrip("/")))
+        if systemd_version() < 253:
+            # LogFilterPatterns= came with systemd 253; an older one warns
+            # that it does not know the key, and ignores it.
+            print(f"\nsystemd {systemd_version()}: LogFilterPatterns= left out of the check")
+            unit = re.sub(r"^LogFilterPatterns=.*\n", "", unit, flags=re.M)
+        (units / "zendrel@.service").write_text(unit)
         check = subprocess.run(
             ["systemd-analyze", "verify", str(units / "zendrel@.service")],
             capture_output=True, text=True, timeout=60,
