@@ -15,6 +15,21 @@
 #include <memory>
 #include <string>
 
+// Which file a name leads to, as the system tells files apart: the device
+// (volume) and the file's number on it. Two handles with equal identities
+// are the same file, so a follower sees that a log was replaced under its
+// name. Both 0: not known (a file system that gives no numbers).
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+
+  bool Known() const { return volume != 0 || index != 0; }
+  bool operator==(const FileIdentity& other) const {
+    return volume == other.volume && index == other.index;
+  }
+  bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+
 // One open file. Not thread-safe: the file table calls it under its lock.
 // Every call blocks for as long as the system takes, and no longer.
 class DiskHandle {
@@ -24,6 +39,10 @@ class DiskHandle {
   // 0 at the end of the file. Returns 0, or the error of a failed read
   // (*got is then 0).
   virtual int Read(char* data, size_t size, size_t* got) = 0;
+  // Reads up to size bytes from offset on, leaving the read position where
+  // it was; *got is 0 at or past the end. For a reader that goes back to
+  // where it stopped while another program appends.
+  virtual int ReadAt(int64_t offset, char* data, size_t size, size_t* got) = 0;
   // Appends bytes at the end of the file, whoever else wrote there since.
   // *written is the count that reached the file. A short write (fewer bytes
   // and 0) is no failure: the caller writes the rest. A failure returns the
@@ -37,6 +56,8 @@ class DiskHandle {
   virtual int Flush() = 0;
   // The length of the file now, in bytes.
   virtual int Size(int64_t* size) = 0;
+  // The identity of the open file (see FileIdentity).
+  virtual int Identify(FileIdentity* identity) = 0;
   // Cuts the file to length bytes (never longer than it is).
   virtual int Truncate(int64_t length) = 0;
   // Releases the file. The handle is closed afterwards whatever the result;
@@ -45,7 +66,8 @@ class DiskHandle {
 };
 
 enum class DiskMode {
-  Read,    // an existing file, read from its start
+  Read,    // an existing file, read from its start; others may still
+           // write, rename or delete it while it is open
   Append,  // created when missing; every write goes to its end
 };
 

@@ -26,6 +26,17 @@ class PosixDiskHandle : public DiskHandle {
     return 0;
   }
 
+  int ReadAt(int64_t offset, char* data, size_t size, size_t* got) override {
+    *got = 0;
+    ssize_t n;
+    do {
+      n = ::pread(fd_, data, size, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return errno;
+    *got = static_cast<size_t>(n);
+    return 0;
+  }
+
   int Write(const char* data, size_t size, size_t* written) override {
     *written = 0;
     ssize_t n;
@@ -43,6 +54,16 @@ class PosixDiskHandle : public DiskHandle {
     struct stat info;
     if (::fstat(fd_, &info) != 0) return errno;
     *size = static_cast<int64_t>(info.st_size);
+    return 0;
+  }
+
+  int Identify(FileIdentity* identity) override {
+    struct stat info;
+    if (::fstat(fd_, &info) != 0) return errno;
+    // The inode number alone can be 0 on some file systems; the device
+    // keeps the pair known.
+    identity->volume = static_cast<uint64_t>(info.st_dev) + 1;
+    identity->index = static_cast<uint64_t>(info.st_ino);
     return 0;
   }
 

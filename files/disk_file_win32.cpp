@@ -14,12 +14,17 @@ int LastError() {
 }
 
 // The one place where a disk-file name reaches the system.
-HANDLE OpenNative(const std::string& name, DWORD access, DWORD disposition) {
-  // Others may read and write the log while the receiver runs, as they may
-  // with a file that the C runtime opened.
-  return CreateFileW(WideFileName(name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+HANDLE OpenNative(const std::string& name, DWORD access, DWORD share, DWORD disposition) {
+  return CreateFileW(WideFileName(name).c_str(), access, share, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
 }
+
+// Others may read and write the log while the receiver runs, as they may
+// with a file that the C runtime opened. A reader (a follower keeps a log
+// open for days) also lets others rename or delete the file, so that it
+// never stands in the way of the program that writes it.
+constexpr DWORD kWriterSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD kReaderSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 class Win32DiskHandle : public DiskHandle {
  public:
@@ -31,6 +36,25 @@ class Win32DiskHandle : public DiskHandle {
     DWORD count = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
     DWORD read = 0;
     if (!ReadFile(handle_, data, count, &read, nullptr)) return LastError();
+    *got = read;
+    return 0;
+  }
+
+  int ReadAt(int64_t offset, char* data, size_t size, size_t* got) override {
+    *got = 0;
+    // A read with an offset moves the handle's position on Windows: keep it.
+    LARGE_INTEGER zero{};
+    LARGE_INTEGER kept{};
+    if (!SetFilePointerEx(handle_, zero, &kept, FILE_CURRENT)) return LastError();
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+    DWORD count = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD read = 0;
+    BOOL ok = ReadFile(handle_, data, count, &read, &at);
+    int error = ok || GetLastError() == ERROR_HANDLE_EOF ? 0 : LastError();
+    SetFilePointerEx(handle_, kept, nullptr, FILE_BEGIN);
+    if (error != 0) return error;
     *got = read;
     return 0;
   }
@@ -60,6 +84,14 @@ class Win32DiskHandle : public DiskHandle {
     return 0;
   }
 
+  int Identify(FileIdentity* identity) override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle_, &info)) return LastError();
+    identity->volume = static_cast<uint64_t>(info.dwVolumeSerialNumber) + 1;
+    identity->index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return 0;
+  }
+
   int Truncate(int64_t length) override {
     LARGE_INTEGER at;
     at.QuadPart = length;
@@ -84,8 +116,8 @@ class Win32Disk : public Disk {
   int Open(const std::string& name, DiskMode mode,
            std::unique_ptr<DiskHandle>* handle) override {
     HANDLE file = mode == DiskMode::Read
-                      ? OpenNative(name, GENERIC_READ, OPEN_EXISTING)
-                      : OpenNative(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+                      ? OpenNative(name, GENERIC_READ, kReaderSharing, OPEN_EXISTING)
+                      : OpenNative(name, GENERIC_READ | GENERIC_WRITE, kWriterSharing, OPEN_ALWAYS);
     // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS.
     if (file == INVALID_HANDLE_VALUE) return LastError();
     *handle = std::make_unique<Win32DiskHandle>(file);

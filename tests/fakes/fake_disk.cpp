@@ -6,23 +6,21 @@
 
 class FakeDisk::Handle : public DiskHandle {
  public:
-  Handle(FakeDisk* disk, std::string name) : disk_(disk), name_(std::move(name)) {}
+  Handle(FakeDisk* disk, std::shared_ptr<Node> node) : disk_(disk), node_(std::move(node)) {}
   ~Handle() override {
     if (open_) Close();
   }
 
   int Read(char* data, size_t size, size_t* got) override {
-    *got = 0;
     std::lock_guard<std::mutex> guard(disk_->lock_);
-    Fault fault;
-    if (disk_->TakeFault(Op::Read, &fault)) return fault.error;
-    if (!open_) return EBADF;
-    const std::string& file = disk_->files_[name_];
-    if (at_ >= file.size()) return 0;
-    *got = std::min(size, file.size() - at_);
-    file.copy(data, *got, at_);
+    int error = CopyOut(static_cast<int64_t>(at_), data, size, got);
     at_ += *got;
-    return 0;
+    return error;
+  }
+
+  int ReadAt(int64_t offset, char* data, size_t size, size_t* got) override {
+    std::lock_guard<std::mutex> guard(disk_->lock_);
+    return CopyOut(offset, data, size, got);
   }
 
   int Write(const char* data, size_t size, size_t* written) override {
@@ -31,7 +29,7 @@ class FakeDisk::Handle : public DiskHandle {
     Fault fault;
     bool faulty = disk_->TakeFault(Op::Write, &fault);
     if (!open_) return EBADF;
-    std::string& file = disk_->files_[name_];
+    std::string& file = node_->bytes;
     size_t take = faulty ? std::min(size, fault.taken) : size;
     int error = faulty ? fault.error : 0;
     // Room left on the disk and in the file decides how much goes in.
@@ -57,7 +55,17 @@ class FakeDisk::Handle : public DiskHandle {
     Fault fault;
     if (disk_->TakeFault(Op::Size, &fault)) return fault.error;
     if (!open_) return EBADF;
-    *size = static_cast<int64_t>(disk_->files_[name_].size());
+    *size = static_cast<int64_t>(node_->bytes.size());
+    return 0;
+  }
+
+  int Identify(FileIdentity* identity) override {
+    std::lock_guard<std::mutex> guard(disk_->lock_);
+    Fault fault;
+    if (disk_->TakeFault(Op::Identify, &fault)) return fault.error;
+    if (!open_) return EBADF;
+    identity->volume = 1;
+    identity->index = node_->index;
     return 0;
   }
 
@@ -66,7 +74,7 @@ class FakeDisk::Handle : public DiskHandle {
     Fault fault;
     if (disk_->TakeFault(Op::Truncate, &fault)) return fault.error;
     if (!open_) return EBADF;
-    std::string& file = disk_->files_[name_];
+    std::string& file = node_->bytes;
     if (length < 0 || static_cast<size_t>(length) > file.size()) return EINVAL;
     file.resize(static_cast<size_t>(length));
     return 0;
@@ -83,6 +91,21 @@ class FakeDisk::Handle : public DiskHandle {
   }
 
  private:
+  // Under the disk's lock.
+  int CopyOut(int64_t offset, char* data, size_t size, size_t* got) {
+    *got = 0;
+    Fault fault;
+    if (disk_->TakeFault(Op::Read, &fault)) return fault.error;
+    if (!open_) return EBADF;
+    if (offset < 0) return EINVAL;
+    const std::string& file = node_->bytes;
+    size_t from = static_cast<size_t>(offset);
+    if (from >= file.size()) return 0;
+    *got = std::min(size, file.size() - from);
+    file.copy(data, *got, from);
+    return 0;
+  }
+
   int Simple(Op op) {
     std::lock_guard<std::mutex> guard(disk_->lock_);
     Fault fault;
@@ -91,7 +114,7 @@ class FakeDisk::Handle : public DiskHandle {
   }
 
   FakeDisk* disk_;
-  std::string name_;
+  std::shared_ptr<Node> node_;
   size_t at_ = 0;
   bool open_ = true;
 };
@@ -133,13 +156,29 @@ void FakeDisk::SetFileSizeLimit(size_t bytes) {
 
 void FakeDisk::Put(const std::string& name, const std::string& bytes) {
   std::lock_guard<std::mutex> guard(lock_);
-  files_[name] = bytes;
+  std::shared_ptr<Node>& node = files_[name];
+  if (!node) node = NewNode();
+  node->bytes = bytes;
+}
+
+void FakeDisk::Append(const std::string& name, const std::string& bytes) {
+  std::lock_guard<std::mutex> guard(lock_);
+  std::shared_ptr<Node>& node = files_[name];
+  if (!node) node = NewNode();
+  node->bytes += bytes;
+}
+
+void FakeDisk::Replace(const std::string& name, const std::string& bytes) {
+  std::lock_guard<std::mutex> guard(lock_);
+  std::shared_ptr<Node> node = NewNode();
+  node->bytes = bytes;
+  files_[name] = node;
 }
 
 std::string FakeDisk::Content(const std::string& name) const {
   std::lock_guard<std::mutex> guard(lock_);
   auto found = files_.find(name);
-  return found == files_.end() ? std::string() : found->second;
+  return found == files_.end() ? std::string() : found->second->bytes;
 }
 
 bool FakeDisk::Has(const std::string& name) const {
@@ -162,12 +201,13 @@ int FakeDisk::Open(const std::string& name, DiskMode mode, std::unique_ptr<DiskH
   Fault fault;
   if (TakeFault(Op::Open, &fault)) return fault.error;
   if (name.empty() || name.back() == '/' || name.back() == '\\') return EISDIR;
-  if (files_.count(name) == 0) {
+  auto found = files_.find(name);
+  if (found == files_.end()) {
     if (mode == DiskMode::Read) return ENOENT;
-    files_[name];
+    found = files_.emplace(name, NewNode()).first;
   }
   ++open_handles_;
-  *handle = std::make_unique<Handle>(this, name);
+  *handle = std::make_unique<Handle>(this, found->second);
   return 0;
 }
 
@@ -190,6 +230,12 @@ bool FakeDisk::TakeFault(Op op, Fault* fault) {
 
 size_t FakeDisk::UsedBytes() const {
   size_t used = 0;
-  for (const auto& file : files_) used += file.second.size();
+  for (const auto& file : files_) used += file.second->bytes.size();
   return used;
+}
+
+std::shared_ptr<FakeDisk::Node> FakeDisk::NewNode() {
+  auto node = std::make_shared<Node>();
+  node->index = next_index_++;
+  return node;
 }

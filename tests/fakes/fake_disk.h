@@ -5,6 +5,10 @@
 // It answers the existence test from the same files. Installs itself as
 // disk and file lookup while it lives.
 //
+// Files behave as on POSIX: a handle stays with the file it opened, so a
+// file replaced or removed under its name is still read whole through a
+// handle opened before; each new file gets an identity of its own.
+//
 // A write that fails reports the bytes it still took, as a full disk does.
 // Thread-safe (one lock), so exit processing may close files from another
 // thread.
@@ -12,6 +16,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,7 +26,7 @@
 
 class FakeDisk : public Disk, public FileLookup {
  public:
-  enum class Op { Open, Read, Write, Flush, Size, Truncate, Close, kCount };
+  enum class Op { Open, Read, Write, Flush, Size, Truncate, Close, Identify, kCount };
 
   FakeDisk();
   ~FakeDisk() override;  // puts the system disk and lookup back if in use
@@ -41,7 +46,12 @@ class FakeDisk : public Disk, public FileLookup {
   void SetCapacity(size_t bytes);
   void SetFileSizeLimit(size_t bytes);
 
+  // Sets the bytes of the file in place (it keeps its identity; a shorter
+  // content is a truncation); creates it when missing.
   void Put(const std::string& name, const std::string& bytes);
+  void Append(const std::string& name, const std::string& bytes);
+  // A new file under the name, as a rename over it gives.
+  void Replace(const std::string& name, const std::string& bytes);
   std::string Content(const std::string& name) const;  // empty when missing
   bool Has(const std::string& name) const;
   void Remove(const std::string& name);
@@ -52,6 +62,10 @@ class FakeDisk : public Disk, public FileLookup {
 
  private:
   class Handle;
+  struct Node {
+    std::string bytes;
+    uint64_t index = 0;
+  };
   struct Fault {
     unsigned at;  // call number of its op
     int error;    // 0: a short write
@@ -60,9 +74,11 @@ class FakeDisk : public Disk, public FileLookup {
   // The fault planned for this call of op, if any; counts the call.
   bool TakeFault(Op op, Fault* fault);
   size_t UsedBytes() const;
+  std::shared_ptr<Node> NewNode();
 
   mutable std::mutex lock_;
-  std::map<std::string, std::string> files_;
+  std::map<std::string, std::shared_ptr<Node>> files_;
+  uint64_t next_index_ = 1;
   unsigned calls_[static_cast<int>(Op::kCount)] = {};
   std::vector<std::pair<Op, Fault>> faults_;
   size_t capacity_ = SIZE_MAX;

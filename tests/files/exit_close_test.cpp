@@ -106,6 +106,10 @@ class SlowDisk : public Disk {
       *got = 0;
       return 0;
     }
+    int ReadAt(int64_t, char*, size_t, size_t* got) override {
+      *got = 0;
+      return 0;
+    }
     int Write(const char*, size_t size, size_t* written) override {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       *written = size;
@@ -116,6 +120,7 @@ class SlowDisk : public Disk {
       *size = 0;
       return 0;
     }
+    int Identify(FileIdentity*) override { return 0; }
     int Truncate(int64_t) override { return 0; }
     int Close() override { return 0; }
   };
