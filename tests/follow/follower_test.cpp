@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_lookup.h"
 #include "follow/follower.h"
 #include "tests/fakes/fake_change_watch.h"
 #include "tests/fakes/fake_clock.h"
@@ -224,7 +225,7 @@ TEST_F(FollowerTest, AnOverlongLineComesInPiecesOfTheLimit) {
 TEST_F(FollowerTest, WaitsOnTheWatchOfEveryFolderAndWakes) {
   follower_.AddSource("logs/run0000.txt", 1);
   follower_.AddSource("b.txt", 0);
-  EXPECT_EQ(watch_.folders, (Lines{"logs/", ""}));
+  EXPECT_EQ(watch_.folders, (Lines{NativePath("logs/"), ""}));
   double before = clock_.MonotonicSeconds();
   follower_.Wait(500);
   EXPECT_DOUBLE_EQ(clock_.MonotonicSeconds() - before, 0.5);

@@ -53,9 +53,9 @@ TEST_F(FollowerWin32Test, ReadAtIdentityAndAReaderThatNeverBlocksAReplace) {
   ASSERT_EQ(b->Identify(&ib), 0);
   EXPECT_TRUE(ia.Known());
   EXPECT_NE(ia, ib);
-  // Another program may move the log away while we read it.
-  EXPECT_TRUE(MoveFileExA(Path("b.txt").c_str(), Path("a.txt").c_str(), MOVEFILE_REPLACE_EXISTING))
-      << GetLastError();
+  // Another program may move the log away, or delete it, while we read it.
+  EXPECT_TRUE(MoveFileExA(Path("a.txt").c_str(), Path("moved.txt").c_str(), 0)) << GetLastError();
+  EXPECT_TRUE(DeleteFileA(Path("b.txt").c_str())) << GetLastError();
 }
 
 }  // namespace
