@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "console/error.h"
+
 namespace {
 
 // The device name of a port-0 string is kept in a fixed buffer of this many
@@ -125,18 +127,18 @@ bool ReadStopBits(const std::string& s, size_t begin, size_t end, uint32_t* code
 
 bool ReadParity(const std::string& s, size_t begin, size_t end, SerialConfig* c) {
   if (EqualsWord(s, begin, end, "N")) {
-    c->ParityCode = 0;
+    c->ParityCode = LineParity::kNone;
   } else if (EqualsWord(s, begin, end, "E")) {
-    c->ParityCode = 1;
+    c->ParityCode = LineParity::kEven;
   } else if (EqualsWord(s, begin, end, "PE")) {
-    c->ParityCode = 1;
+    c->ParityCode = LineParity::kEven;
     c->PeFlag = true;
   } else if (EqualsWord(s, begin, end, "O")) {
-    c->ParityCode = 2;
+    c->ParityCode = LineParity::kOdd;
   } else if (EqualsWord(s, begin, end, "S")) {
-    c->ParityCode = 3;
+    c->ParityCode = LineParity::kSpace;
   } else if (EqualsWord(s, begin, end, "M")) {
-    c->ParityCode = 4;
+    c->ParityCode = LineParity::kMark;
   } else {
     return false;
   }
@@ -210,14 +212,14 @@ bool ReadDeviceName(const std::string& s, uint32_t* port, size_t* colon) {
 int32_t ParsePortSpec(const std::string& text, SerialConfig* config) {
   uint32_t port = 0;
   size_t colon = 0;
-  if (!ReadDeviceName(text, &port, &colon)) return 1;
+  if (!ReadDeviceName(text, &port, &colon)) return kIllegalFunctionCall;
 
   SerialConfig c;
   c.PortNumber = port;
   if (port != 0) {
     c.DeviceName = "COM" + std::to_string(port) + ":";
   } else {
-    if (colon >= kDeviceNameBuffer) return 1;
+    if (colon >= kDeviceNameBuffer) return kIllegalFunctionCall;
     c.DeviceName = text.substr(0, colon);
   }
 
@@ -255,7 +257,7 @@ int32_t ParsePortSpec(const std::string& text, SerialConfig* config) {
         ok = ReadOption(text, pos, last, &c);
         break;
     }
-    if (!ok) return 1;
+    if (!ok) return kIllegalFunctionCall;
     pos = stop < end ? stop + 1 : end;
     if (field == UINT32_MAX - 1) field = 4;  // any later field is an option; never wrap to 0
   }

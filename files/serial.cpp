@@ -30,19 +30,6 @@ uint32_t ChooseQueueSize(uint32_t asked, uint32_t current, uint32_t maximum) {
   return kDefaultQueueSize;
 }
 
-// The port string's parity codes are its own; the device's codes swap even
-// with odd and space with mark.
-uint8_t DeviceParity(uint32_t parity_code) {
-  switch (parity_code) {
-    case 0: return 0;  // NOPARITY
-    case 1: return 2;  // EVENPARITY
-    case 2: return 1;  // ODDPARITY
-    case 3: return 4;  // SPACEPARITY
-    case 4: return 3;  // MARKPARITY
-    default: return 0;
-  }
-}
-
 void ApplyConfig(const SerialConfig& c, LineState* s) {
   s->BaudRate = c.Speed;
   s->fBinary = !c.AsciiFlag;
@@ -57,7 +44,7 @@ void ApplyConfig(const SerialConfig& c, LineState* s) {
   s->fRtsControl = c.RsFlag ? kRtsControlDisable : kRtsControlHandshake;
   s->fAbortOnError = false;
   s->ByteSize = static_cast<uint8_t>(c.DataBits & 0xFF);
-  s->Parity = DeviceParity(c.ParityCode);
+  s->Parity = c.ParityCode;
   s->StopBits = static_cast<uint8_t>(c.StopBitsCode);
 }
 

@@ -44,7 +44,7 @@ struct LineState {
   uint16_t XonLim = 0;
   uint16_t XoffLim = 0;
   uint8_t ByteSize = 8;
-  uint8_t Parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+  LineParity Parity = LineParity::kNone;
   uint8_t StopBits = 0;  // 0 one, 1 one and a half, 2 two
   char XonChar = 0;
   char XoffChar = 0;

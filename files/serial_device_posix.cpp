@@ -121,11 +121,11 @@ class PosixSerialDevice : public SerialDevice {
       default: s.ByteSize = 8; break;
     }
     if ((t.c_cflag & PARENB) == 0) {
-      s.Parity = 0;
+      s.Parity = LineParity::kNone;
     } else if (CMSPAR != 0 && (t.c_cflag & CMSPAR) != 0) {
-      s.Parity = (t.c_cflag & PARODD) != 0 ? 3 : 4;
+      s.Parity = (t.c_cflag & PARODD) != 0 ? LineParity::kMark : LineParity::kSpace;
     } else {
-      s.Parity = (t.c_cflag & PARODD) != 0 ? 1 : 2;
+      s.Parity = (t.c_cflag & PARODD) != 0 ? LineParity::kOdd : LineParity::kEven;
     }
     s.StopBits = (t.c_cflag & CSTOPB) == 0 ? 0 : (s.ByteSize == 5 ? 1 : 2);
     s.XonChar = static_cast<char>(t.c_cc[VSTART]);
@@ -158,13 +158,13 @@ class PosixSerialDevice : public SerialDevice {
       default: return false;
     }
     switch (s.Parity) {
-      case 0: break;
-      case 1: t.c_cflag |= PARENB | PARODD; break;
-      case 2: t.c_cflag |= PARENB; break;
-      case 3:
-      case 4:
+      case LineParity::kNone: break;
+      case LineParity::kOdd: t.c_cflag |= PARENB | PARODD; break;
+      case LineParity::kEven: t.c_cflag |= PARENB; break;
+      case LineParity::kMark:
+      case LineParity::kSpace:
         if (CMSPAR == 0) return false;
-        t.c_cflag |= PARENB | CMSPAR | (s.Parity == 3 ? PARODD : 0);
+        t.c_cflag |= PARENB | CMSPAR | (s.Parity == LineParity::kMark ? PARODD : 0);
         break;
       default: return false;
     }

@@ -10,6 +10,27 @@
 
 namespace {
 
+// The DCB numbers parity its own way: odd before even, mark before space.
+BYTE DcbParity(LineParity parity) {
+  switch (parity) {
+    case LineParity::kEven: return EVENPARITY;
+    case LineParity::kOdd: return ODDPARITY;
+    case LineParity::kSpace: return SPACEPARITY;
+    case LineParity::kMark: return MARKPARITY;
+    default: return NOPARITY;
+  }
+}
+
+LineParity ParityOfDcb(BYTE parity) {
+  switch (parity) {
+    case EVENPARITY: return LineParity::kEven;
+    case ODDPARITY: return LineParity::kOdd;
+    case SPACEPARITY: return LineParity::kSpace;
+    case MARKPARITY: return LineParity::kMark;
+    default: return LineParity::kNone;
+  }
+}
+
 class Win32SerialDevice : public SerialDevice {
  public:
   explicit Win32SerialDevice(HANDLE handle) : handle_(handle) {}
@@ -77,7 +98,7 @@ class Win32SerialDevice : public SerialDevice {
     s.XonLim = dcb_.XonLim;
     s.XoffLim = dcb_.XoffLim;
     s.ByteSize = dcb_.ByteSize;
-    s.Parity = dcb_.Parity;
+    s.Parity = ParityOfDcb(dcb_.Parity);
     s.StopBits = dcb_.StopBits;
     s.XonChar = dcb_.XonChar;
     s.XoffChar = dcb_.XoffChar;
@@ -111,7 +132,7 @@ class Win32SerialDevice : public SerialDevice {
     d.XonLim = s.XonLim;
     d.XoffLim = s.XoffLim;
     d.ByteSize = s.ByteSize;
-    d.Parity = s.Parity;
+    d.Parity = DcbParity(s.Parity);
     d.StopBits = s.StopBits;
     d.XonChar = s.XonChar;
     d.XoffChar = s.XoffChar;

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t result = ParsePortSpec(text, &config);
   if (result != 0 && result != 1) std::abort();
   if (result == 0) {
-    if (config.ParityCode > 4 || config.StopBitsCode > 2) std::abort();
+    if (static_cast<uint32_t>(config.ParityCode) > 4 || config.StopBitsCode > 2) std::abort();
     if (config.PortNumber == 0 && config.DeviceName.size() > 139) std::abort();
     if (config.PortNumber != 0 && config.DeviceName != "COM" + std::to_string(config.PortNumber) + ":") {
       std::abort();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "console/error.h"
+
 namespace {
 
 // What a string yields: the defaults of COM1: changed by `edit`; no edit
@@ -66,7 +68,7 @@ const std::vector<Case>& Cases() {
          c.PortNumber = 12;
          c.DeviceName = "COM12:";
          c.Speed = 9600;
-         c.ParityCode = 0;
+         c.ParityCode = LineParity::kNone;
          c.DataBits = 8;
        }},
       {"COM007:1200",
@@ -93,29 +95,29 @@ const std::vector<Case>& Cases() {
       {"COM1,9600", nullptr},
       {"LPT1", nullptr},
       // Fields and blanks.
-      {"COM1: 9600 , N , 8 , 1", [](SerialConfig& c) { c.Speed = 9600, c.ParityCode = 0, c.DataBits = 8; }},
-      {"COM1:\t9600\t,\tO\t", [](SerialConfig& c) { c.Speed = 9600, c.ParityCode = 2; }},
+      {"COM1: 9600 , N , 8 , 1", [](SerialConfig& c) { c.Speed = 9600, c.ParityCode = LineParity::kNone, c.DataBits = 8; }},
+      {"COM1:\t9600\t,\tO\t", [](SerialConfig& c) { c.Speed = 9600, c.ParityCode = LineParity::kOdd; }},
       {"COM1:9600,,8", [](SerialConfig& c) { c.Speed = 9600, c.DataBits = 8; }},
       {"COM1:,,,,DS0", [](SerialConfig& c) { c.DsTimeout = 0; }},
-      {"COM1:9600,N,8,1,", [](SerialConfig& c) { c.Speed = 9600, c.ParityCode = 0, c.DataBits = 8; }},
-      {"COM1:9600,N,8,1,,,", [](SerialConfig& c) { c.Speed = 9600, c.ParityCode = 0, c.DataBits = 8; }},
+      {"COM1:9600,N,8,1,", [](SerialConfig& c) { c.Speed = 9600, c.ParityCode = LineParity::kNone, c.DataBits = 8; }},
+      {"COM1:9600,N,8,1,,,", [](SerialConfig& c) { c.Speed = 9600, c.ParityCode = LineParity::kNone, c.DataBits = 8; }},
       {"COM1:96 00", nullptr},
       {"COM1:9600x", nullptr},
       {"COM1:9600:", nullptr},  // a second colon belongs to its field
       // Parity words.
       {"COM1:,E", [](SerialConfig&) {}},
       {"COM1:,pe", [](SerialConfig& c) { c.PeFlag = true; }},
-      {"COM1:,S", [](SerialConfig& c) { c.ParityCode = 3; }},
-      {"COM1:,m", [](SerialConfig& c) { c.ParityCode = 4; }},
+      {"COM1:,S", [](SerialConfig& c) { c.ParityCode = LineParity::kSpace; }},
+      {"COM1:,m", [](SerialConfig& c) { c.ParityCode = LineParity::kMark; }},
       {"COM1:9600,PE,8,1", [](SerialConfig& c) { c.Speed = 9600, c.DataBits = 8, c.PeFlag = true; }},
       {"COM1:,X", nullptr},
       {"COM1:,NO", nullptr},
       // Stop bits, given and derived from the final speed and data bits.
       {"COM1:110", [](SerialConfig& c) { c.Speed = 110, c.StopBitsCode = 2; }},
-      {"COM1:110,N,5", [](SerialConfig& c) { c.Speed = 110, c.ParityCode = 0, c.DataBits = 5, c.StopBitsCode = 1; }},
-      {"COM1:110,N,8,1", [](SerialConfig& c) { c.Speed = 110, c.ParityCode = 0, c.DataBits = 8; }},
-      {"COM1:111,N,5", [](SerialConfig& c) { c.Speed = 111, c.ParityCode = 0, c.DataBits = 5; }},
-      {"COM1:9600,N,8,1.0", [](SerialConfig& c) { c.Speed = 9600, c.ParityCode = 0, c.DataBits = 8; }},
+      {"COM1:110,N,5", [](SerialConfig& c) { c.Speed = 110, c.ParityCode = LineParity::kNone, c.DataBits = 5, c.StopBitsCode = 1; }},
+      {"COM1:110,N,8,1", [](SerialConfig& c) { c.Speed = 110, c.ParityCode = LineParity::kNone, c.DataBits = 8; }},
+      {"COM1:111,N,5", [](SerialConfig& c) { c.Speed = 111, c.ParityCode = LineParity::kNone, c.DataBits = 5; }},
+      {"COM1:9600,N,8,1.0", [](SerialConfig& c) { c.Speed = 9600, c.ParityCode = LineParity::kNone, c.DataBits = 8; }},
       {"COM1:,,,1.5", [](SerialConfig& c) { c.StopBitsCode = 1; }},
       {"COM1:,,,2.00", [](SerialConfig& c) { c.StopBitsCode = 2; }},
       {"COM1:,,,+15e-1", [](SerialConfig& c) { c.StopBitsCode = 1; }},
@@ -133,7 +135,7 @@ const std::vector<Case>& Cases() {
       {"COM1:DS0", nullptr},
       // Options.
       {"COM1:9600,N,8,1,cs,ds",
-       [](SerialConfig& c) { c.Speed = 9600, c.ParityCode = 0, c.DataBits = 8, c.CsTimeout = 0, c.DsTimeout = 0; }},
+       [](SerialConfig& c) { c.Speed = 9600, c.ParityCode = LineParity::kNone, c.DataBits = 8, c.CsTimeout = 0, c.DsTimeout = 0; }},
       {"COM1:,,,,CS 500 ", [](SerialConfig& c) { c.CsTimeout = 500; }},
       {"COM1:,,,,BIN,ASC", [](SerialConfig& c) { c.AsciiFlag = true; }},
       {"COM1:,,,,ASC,BIN", [](SerialConfig&) {}},
@@ -171,7 +173,7 @@ TEST(ParsePortSpec, AcceptsAndRefusesAsTheGrammarSays) {
     got.Speed = 12345;  // a refusal must leave it untouched
     const int32_t result = ParsePortSpec(c.text, &got);
     if (!c.edit) {
-      EXPECT_EQ(1, result) << "should refuse: " << c.text;
+      EXPECT_EQ(kIllegalFunctionCall, result) << "should refuse: " << c.text;
       EXPECT_EQ(12345u, got.Speed) << c.text;
       continue;
     }
@@ -187,7 +189,7 @@ TEST(ParsePortSpec, KeepsPortZeroNamesUpTo139Bytes) {
   const std::string longest(139, 'x');
   ASSERT_EQ(0, ParsePortSpec(longest + ":9600", &got));
   EXPECT_EQ(longest, got.DeviceName);
-  EXPECT_EQ(1, ParsePortSpec(longest + "x:9600", &got));
+  EXPECT_EQ(kIllegalFunctionCall, ParsePortSpec(longest + "x:9600", &got));
 }
 
 TEST(ParsePortSpec, KeepsEveryByteOfAPortZeroName) {

@@ -36,7 +36,7 @@ class PosixDeviceTest : public ::testing::Test {
     ASSERT_TRUE(device_->GetState(&state));
     state.BaudRate = 9600;
     state.ByteSize = 8;
-    state.Parity = 0;
+    state.Parity = LineParity::kNone;
     state.StopBits = 0;
     ASSERT_TRUE(device_->SetState(state));
   }
@@ -145,9 +145,15 @@ TEST_F(PosixDeviceTest, RefusesLineStatesTheTerminalCannotHave) {
   LineState state;
   ASSERT_TRUE(device_->GetState(&state));
   const struct {
-    uint8_t byte_size, parity, stop_bits;
+    uint8_t byte_size;
+    LineParity parity;
+    uint8_t stop_bits;
     bool ok;
-  } cases[] = {{5, 3, 1, true}, {8, 4, 2, true}, {8, 0, 1, false}, {9, 0, 0, false}, {4, 0, 0, false}};
+  } cases[] = {{5, LineParity::kMark, 1, true},
+               {8, LineParity::kSpace, 2, true},
+               {8, LineParity::kNone, 1, false},
+               {9, LineParity::kNone, 0, false},
+               {4, LineParity::kNone, 0, false}};
   for (const auto& c : cases) {
     state.ByteSize = c.byte_size;
     state.Parity = c.parity;
@@ -202,6 +208,25 @@ TEST_F(PortStringTermiosTest, CtsRtsHandshakeOnlyWhenCsAndRtsHandshakeBothAskFor
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.crtscts, (Opened(c.options).c_cflag & CRTSCTS) != 0) << c.options;
+  }
+}
+
+TEST_F(PortStringTermiosTest, EachParityWordGivesItsTermiosParity) {
+  // A pseudo-terminal keeps no PARENB, so even and none look alike here;
+  // the flags that tell odd, mark and space apart stay as set.
+  const struct {
+    const char* options;
+    tcflag_t parity;
+  } cases[] = {
+      {"N,8,1,CS0", 0},
+      {"E,8,1,CS0", 0},
+      {"PE,8,1,CS0", 0},
+      {"O,8,1,CS0", PARODD},
+      {"M,8,1,CS0", CMSPAR | PARODD},
+      {"S,8,1,CS0", CMSPAR},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.parity, Opened(c.options).c_cflag & (PARODD | CMSPAR)) << c.options;
   }
 }
 

@@ -140,7 +140,7 @@ LineState UnusualState() {
   s.XonLim = 111;
   s.XoffLim = 222;
   s.ByteSize = 4;
-  s.Parity = 3;
+  s.Parity = LineParity::kMark;
   s.StopBits = 2;
   s.XonChar = 17;
   s.XoffChar = 19;
@@ -167,7 +167,7 @@ TEST_F(SerialPortTest, DefaultLineStateChangesOnlyItsOwnFields) {
   EXPECT_EQ(2, s.fRtsControl);
   EXPECT_FALSE(s.fAbortOnError);
   EXPECT_EQ(7, s.ByteSize);
-  EXPECT_EQ(2, s.Parity);  // even
+  EXPECT_EQ(LineParity::kEven, s.Parity);
   EXPECT_EQ(0, s.StopBits);
   // Kept as read.
   EXPECT_TRUE(s.fTXContinueOnXoff);
@@ -189,16 +189,16 @@ TEST_F(SerialPortTest, EachOptionReachesItsLineStateField) {
       {"COM1:9600,N,8,1,ASC", [](const LineState& s) { return !s.fBinary; }},
       {"COM1:9600,N,8,1,LF,BIN", [](const LineState& s) { return s.fBinary; }},
       {"COM1:9600,N,8,1,PE", [](const LineState& s) { return s.fParity; }},
-      {"COM1:9600,PE,8,1", [](const LineState& s) { return s.fParity && s.Parity == 2; }},
+      {"COM1:9600,PE,8,1", [](const LineState& s) { return s.fParity && s.Parity == LineParity::kEven; }},
       {"COM1:9600,N,8,1,CS0", [](const LineState& s) { return !s.fOutxCtsFlow; }},
       {"COM1:9600,N,8,1,DT", [](const LineState& s) { return s.fDtrControl == 1; }},
       {"COM1:9600,N,8,1,DS0", [](const LineState& s) { return !s.fDsrSensitivity; }},
       {"COM1:9600,N,8,1,RS", [](const LineState& s) { return s.fRtsControl == 0; }},
-      {"COM1:9600,N,8,1", [](const LineState& s) { return s.Parity == 0 && s.ByteSize == 8; }},
-      {"COM1:9600,O,8,1", [](const LineState& s) { return s.Parity == 1; }},
-      {"COM1:9600,E,8,1", [](const LineState& s) { return s.Parity == 2; }},
-      {"COM1:9600,S,8,1", [](const LineState& s) { return s.Parity == 4; }},
-      {"COM1:9600,M,8,1", [](const LineState& s) { return s.Parity == 3; }},
+      {"COM1:9600,N,8,1", [](const LineState& s) { return s.Parity == LineParity::kNone && s.ByteSize == 8; }},
+      {"COM1:9600,O,8,1", [](const LineState& s) { return s.Parity == LineParity::kOdd; }},
+      {"COM1:9600,E,8,1", [](const LineState& s) { return s.Parity == LineParity::kEven; }},
+      {"COM1:9600,S,8,1", [](const LineState& s) { return s.Parity == LineParity::kSpace; }},
+      {"COM1:9600,M,8,1", [](const LineState& s) { return s.Parity == LineParity::kMark; }},
       {"COM1:110,N,5", [](const LineState& s) { return s.StopBits == 1 && s.ByteSize == 5; }},
       {"COM1:115200,N,8,2", [](const LineState& s) { return s.StopBits == 2 && s.BaudRate == 115200; }},
       {"COM1:9600,N,264,1", [](const LineState& s) { return s.ByteSize == 8; }},  // low 8 bits

@@ -8,6 +8,7 @@ at this run's pseudo-terminal directly.
 
 import os
 import subprocess
+import termios
 import time
 import unittest
 
@@ -60,6 +61,18 @@ class SerialUnderWineTest(unittest.TestCase):
         self.assertEqual(["atend", "1", "0"], p.cmd("atend 2"))
         self.assertEqual(["close", "0"], p.cmd("close 2"))
         self.assertEqual(["close", "1"], p.cmd("close 2"))
+
+    def test_each_parity_word_reaches_the_line(self):
+        # A pseudo-terminal keeps no PARENB, so even and none look alike
+        # here; odd, mark and space keep the flags that tell them apart.
+        cmspar = getattr(termios, "CMSPAR", 0o10000000000)
+        for word, flags in [("N", 0), ("E", 0), ("O", termios.PARODD), ("S", cmspar),
+                            ("M", cmspar | termios.PARODD)]:
+            with self.subTest(parity=word):
+                self.assertEqual(["open", "0"], self.probe.cmd("open 2 COM12:9600,%s,8,1,CS0,DS0,CD0" % word))
+                cflag = termios.tcgetattr(self.master)[2]
+                self.assertEqual(["close", "0"], self.probe.cmd("close 2"))
+                self.assertEqual(flags, cflag & (termios.PARODD | cmspar))
 
     def test_missing_port_gives_2(self):
         self.assertEqual(["open", "2"], self.probe.cmd("open 2 COM13:9600,N,8,1,CS0,DS0,CD0"))
