@@ -13,7 +13,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 source "$root/tools/lib/packages.sh"
 ensure_packages cmake:cmake make:make g++:g++ \
   x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64 \
-  dpkg-shlibdeps:dpkg-dev file:file
+  dpkg-shlibdeps:dpkg-dev dpkg-buildflags:dpkg-dev file:file mandoc:mandoc \
+  /usr/share/javascript/dygraphs/dygraph.min.js:libjs-dygraphs
 
 mkdir -p dist
 rm -f dist/zendrel_*.deb dist/Zendrel-*.zip
@@ -31,7 +32,13 @@ package_tree() {
 }
 
 echo "== Debian package"
-package_tree build-pkg DEB -DCMAKE_INSTALL_PREFIX=/usr
+# Debian's hardening flags (fortified functions, stack protector, PIE,
+# read-only relocations bound at start), as dpkg-buildflags gives them.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+package_tree build-pkg DEB -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+  -DCMAKE_POSITION_INDEPENDENT_CODE=ON
 echo "== Windows zip"
 package_tree build-pkg-windows ZIP -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
 

@@ -11,7 +11,8 @@ source "$root/tools/lib/packages.sh"
 ensure_packages cmake:cmake make:make g++:g++ python3:python3 tmux:tmux \
   /usr/src/googletest/CMakeLists.txt:googletest \
   x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64 wine:"wine64 wine" \
-  /usr/share/javascript/dygraphs/dygraph.min.js:libjs-dygraphs chromium:chromium
+  /usr/share/javascript/dygraphs/dygraph.min.js:libjs-dygraphs chromium:chromium \
+  mandoc:mandoc lintian:lintian
 
 echo "== Linux build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

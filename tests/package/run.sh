@@ -9,7 +9,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
 
 source "$root/tools/lib/packages.sh"
-ensure_packages python3:python3 mandoc:mandoc man:man-db \
+ensure_packages python3:python3 mandoc:mandoc man:man-db lintian:lintian \
   systemd-analyze:systemd wine:"wine64 wine"
 
 start=$(date +%s)

@@ -8,6 +8,7 @@ a started Wine (WINEPREFIX set) and is skipped without one.
 Environment: ZENDREL_DIST, the folder of the packages (default dist/).
 """
 
+import gzip
 import os
 import re
 import shutil
@@ -89,6 +90,7 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(field("Package"), "zendrel")
         self.assertEqual(field("Version"), VERSION)
         self.assertEqual(field("Architecture"), "amd64")
+        self.assertEqual(field("Section"), "comm")
         self.assertRegex(field("Maintainer"), r"^\S.* <[^<>\s]+@[^<>\s]+>$")
         self.assertGreater(len(field("Description").splitlines()), 2)
         # What dpkg-shlibdeps found, and nothing else: shared libraries.
@@ -122,6 +124,29 @@ class DebianPackage(unittest.TestCase):
                 lint = subprocess.run(["mandoc", "-T", "lint", "-W", "warning", str(path)],
                                       capture_output=True, text=True)
                 self.assertEqual((lint.returncode, lint.stdout + lint.stderr), (0, ""))
+
+    def test_lintian_finds_no_error_or_warning(self):
+        """Pedantic, so that the informational tags show; none of E: or W:
+        may be left. The spelling tags are the programs' own texts."""
+        check = subprocess.run(["lintian", "--pedantic", "--display-info", str(DEB)],
+                               capture_output=True, text=True, timeout=600)
+        print("\n" + check.stdout, end="")
+        failing = [line for line in check.stdout.splitlines() if line[:2] in ("E:", "W:")]
+        self.assertEqual(failing, [])
+
+    def test_debian_texts(self):
+        doc = self.root / "usr/share/doc/zendrel"
+        changelog = gzip.decompress((doc / "changelog.gz").read_bytes()).decode()
+        self.assertTrue(changelog.startswith(f"zendrel ({VERSION}) unstable; urgency=medium\n"),
+                        changelog[:200])
+        copyright_text = (doc / "copyright").read_text()
+        self.assertTrue(copyright_text.startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        for stanza in ("Files: *\n", "Files: dygraph.min.js dygraph.min.css\n",
+                       "License: Expat\n Permission is hereby granted"):
+            self.assertIn(stanza, copyright_text)
+        readme = gzip.decompress((doc / "README.md.gz").read_bytes())
+        self.assertEqual(readme, (ROOT / "README.md").read_bytes())
 
     def test_service_unit_verifies(self):
         if shutil.which("systemd-analyze") is None:
@@ -200,7 +225,7 @@ class WindowsZip(unittest.TestCase):
 
     def test_text_files_have_crlf_line_ends(self):
         sources = {"Quorvane.ini": "Quorvane.ini", "README.txt": "README.md",
-                   "LICENSE.txt": "LICENSE"}
+                   "NEWS.txt": "NEWS.md", "LICENSE.txt": "LICENSE"}
         for name in self.names:
             if not name.lower().endswith(TEXT_SUFFIXES):
                 continue
