@@ -19,11 +19,12 @@ HANDLE OpenNative(const std::string& name, DWORD access, DWORD share, DWORD disp
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Others may read and write the log while the receiver runs, as they may
-// with a file that the C runtime opened. A reader (a follower keeps a log
-// open for days) also lets others rename or delete the file, so that it
-// never stands in the way of the program that writes it.
-constexpr DWORD kWriterSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// Others may read, write, rename and delete the file while we hold it. A
+// reader (a follower keeps a log open for days) never stands in the way of
+// the program that writes it; the writer lets a reader follow the log and
+// a log rotator rename or delete it (the later records then go on into the
+// renamed file, as on POSIX).
+constexpr DWORD kWriterSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kReaderSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 class Win32DiskHandle : public DiskHandle {
@@ -115,9 +116,12 @@ class Win32Disk : public Disk {
  public:
   int Open(const std::string& name, DiskMode mode,
            std::unique_ptr<DiskHandle>* handle) override {
+    // An appended file is never read back: its writes, its length and the
+    // cut-back of a torn record need write access alone, so a folder that
+    // lets us write but not read is enough.
     HANDLE file = mode == DiskMode::Read
                       ? OpenNative(name, GENERIC_READ, kReaderSharing, OPEN_EXISTING)
-                      : OpenNative(name, GENERIC_READ | GENERIC_WRITE, kWriterSharing, OPEN_ALWAYS);
+                      : OpenNative(name, GENERIC_WRITE, kWriterSharing, OPEN_ALWAYS);
     // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS.
     if (file == INVALID_HANDLE_VALUE) return LastError();
     *handle = std::make_unique<Win32DiskHandle>(file);

@@ -7,8 +7,9 @@
 
 // name (8-bit, in the ANSI code page, as the INI file gives it) as UTF-16,
 // in the "\\?\" form when its full form is too long for the plain one.
-// Reads the current folder at each call; thread-safe. A name that cannot be
-// converted comes back empty, which every file call refuses.
+// Reads the current folder at each call (GetFullPathNameW, which no program
+// of ours changes); thread-safe. A name that cannot be converted comes back
+// empty, which every file call refuses.
 std::wstring WideFileName(const std::string& name);
 
 // An 8-bit text of the ANSI code page as UTF-16 (an open mode, say); empty

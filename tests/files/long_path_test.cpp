@@ -1,4 +1,6 @@
-// The "\\?\" form of names too long for the plain Windows file calls.
+// The "\\?\" form of names too long for the plain Windows file calls, made
+// from the full name that the system gives (tests/files/files_test_win32.cpp
+// runs the real one under Wine).
 
 #include <gtest/gtest.h>
 
@@ -16,55 +18,48 @@ std::wstring Folders(size_t n) {
   return text;
 }
 
-TEST(LongPathTest, ShortNamesAreLeftAsGiven) {
-  const std::wstring cwd = L"C:\\work";
-  for (const std::wstring name : {L"run0000.txt", L"logs/run.txt", L"..\\x.log", L"C:\\a.log",
-                                  L"\\\\server\\share\\a.log", L"D:x.log", L""}) {
-    EXPECT_EQ(LongPathForm(name, cwd), name) << std::string(name.begin(), name.end());
-  }
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+TEST(LongPathTest, NamesWithAShortFullFormAreLeftAsGiven) {
+  struct Case {
+    std::wstring name;
+    std::wstring full;
+  } cases[] = {
+      {L"run0000.txt", L"C:\\work\\run0000.txt"},
+      {L"logs/run.txt.", L"C:\\work\\logs\\run.txt"},
+      {L"\\\\server\\share\\a.log", L"\\\\server\\share\\a.log"},
+      {L"", L""},
+      // The system's short form, whatever the given name looked like.
+      {Folders(300) + L"\\..\\x.log", L"C:\\x.log"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LongPathForm(c.name, c.full), c.name) << Narrow(c.full);
 }
 
 TEST(LongPathTest, TheLimitCountsTheFullNameNotTheGivenOne) {
   // C:\ + 256 characters: 259, the longest plain name; one more is too long.
-  const std::wstring cwd = L"C:\\" + Folders(240);
-  const std::wstring fits = Folders(15);
-  const std::wstring too_long = Folders(16);
-  ASSERT_EQ((L"C:\\" + Folders(240) + L"\\" + fits).size(), kPlainPathLimit - 1);
-  EXPECT_EQ(LongPathForm(fits, cwd), fits);
-  EXPECT_EQ(LongPathForm(too_long, cwd), L"\\\\?\\" + cwd + L"\\" + too_long);
+  const std::wstring longest = L"C:\\" + Folders(256);
+  ASSERT_EQ(longest.size(), kPlainPathLimit - 1);
+  EXPECT_EQ(LongPathForm(L"x", longest), L"x");
+  EXPECT_EQ(LongPathForm(L"x", longest + L"e"), L"\\\\?\\" + longest + L"e");
 }
 
-TEST(LongPathTest, LongNamesGetTheLongForm) {
+TEST(LongPathTest, LongNamesGetTheFullFormBehindThePrefix) {
   const std::wstring deep = Folders(300);
   struct Case {
     std::wstring name;
-    std::wstring cwd;
+    std::wstring full;
     std::wstring expected;
   } cases[] = {
-      // Absolute, with forward slashes.
-      {L"C:/" + Folders(300) + L"/run0001.txt", L"C:\\work",
-       L"\\\\?\\C:\\" + deep + L"\\run0001.txt"},
-      // Relative to the current folder, whose trailing '\' adds no empty part.
-      {deep + L"\\run.log", L"C:\\work\\", L"\\\\?\\C:\\work\\" + deep + L"\\run.log"},
-      // Rooted: on the current drive.
-      {L"\\" + deep, L"E:\\work", L"\\\\?\\E:\\" + deep},
-      // Drive-relative on the current folder's drive (in any case).
-      {L"c:" + deep, L"C:\\work", L"\\\\?\\C:\\work\\" + deep},
-      // A share, absolute and as the current folder.
-      {L"\\\\srv\\logs\\" + deep, L"C:\\work", L"\\\\?\\UNC\\srv\\logs\\" + deep},
-      {deep, L"\\\\srv\\logs\\lab", L"\\\\?\\UNC\\srv\\logs\\lab\\" + deep},
-      {L"\\" + deep, L"\\\\srv\\logs\\lab", L"\\\\?\\UNC\\srv\\logs\\" + deep},
-      // A current folder in the long form itself.
-      {deep, L"\\\\?\\C:\\work", L"\\\\?\\C:\\work\\" + deep},
-      {deep, L"\\\\?\\UNC\\srv\\logs", L"\\\\?\\UNC\\srv\\logs\\" + deep},
-      // "." and ".." and doubled separators resolved; ".." never above the root.
-      {L".\\a\\..\\" + deep + L"\\\\.\\x.log", L"C:\\work\\sub",
-       L"\\\\?\\C:\\work\\sub\\" + deep + L"\\x.log"},
-      {L"..\\..\\..\\" + deep, L"C:\\work", L"\\\\?\\C:\\" + deep},
+      // The full form is taken as the system made it: trailing dots gone,
+      // "." and ".." resolved, forward slashes turned.
+      {deep + L"/./run.log.", L"C:\\work\\" + deep + L"\\run.log",
+       L"\\\\?\\C:\\work\\" + deep + L"\\run.log"},
+      {L"c:" + deep, L"c:\\work\\" + deep, L"\\\\?\\c:\\work\\" + deep},
+      // A share: the UNC form, without the share's leading separators.
+      {L"\\\\srv\\logs\\" + deep, L"\\\\srv\\logs\\" + deep, L"\\\\?\\UNC\\srv\\logs\\" + deep},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(LongPathForm(c.name, c.cwd), c.expected)
-        << std::string(c.name.begin(), c.name.begin() + 20);
+    EXPECT_EQ(LongPathForm(c.name, c.full), c.expected) << Narrow(c.name.substr(0, 20));
   }
 }
 
@@ -72,16 +67,16 @@ TEST(LongPathTest, NamesThatCannotBeMadeLongAreLeftAsGiven) {
   const std::wstring deep = Folders(300);
   struct Case {
     std::wstring name;
-    std::wstring cwd;
+    std::wstring full;
   } cases[] = {
-      {L"\\\\?\\C:\\" + deep, L"C:\\work"},  // the long form already
-      {L"\\\\.\\" + deep, L"C:\\work"},      // a device
-      {L"D:" + deep, L"C:\\work"},           // another drive's current folder is unknown
-      {deep, L""},                           // no current folder
-      {deep, L"work"},                       // a current folder that is not absolute
-      {deep, L"\\\\srv"},                    // a share without its share name
+      {L"\\\\?\\C:\\" + deep, L"\\\\?\\C:\\" + deep},    // the long form already
+      {L"//?/C:/" + deep, L"\\\\?\\C:\\" + deep},        // the same with '/'
+      {L"\\\\.\\" + deep, L"\\\\.\\" + deep},            // a device
+      {deep, L""},                                        // the system could not
+      {deep, L"\\\\.\\" + deep},                          // a device by its full form
+      {deep, L"work\\" + deep},                           // a full form that is not
   };
-  for (const Case& c : cases) EXPECT_EQ(LongPathForm(c.name, c.cwd), c.name);
+  for (const Case& c : cases) EXPECT_EQ(LongPathForm(c.name, c.full), c.name) << Narrow(c.full.substr(0, 8));
 }
 
 }  // namespace
