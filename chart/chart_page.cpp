@@ -76,7 +76,10 @@ std::string DataJson(const ChartTable& table, const PageSource& source) {
   out += ",\"timeAxis\":";
   out += table.time_axis ? "true" : "false";
   out += ",\"labels\":[" + JsonString(table.time_axis ? "Time" : "Record");
-  for (size_t s = 0; s < table.series; ++s) out += "," + JsonString("#" + std::to_string(s + 1));
+  for (size_t s = 0; s < table.series; ++s) {
+    const SeriesInfo& info = table.series_info[s];
+    out += "," + JsonString(info.unit.empty() ? info.name : info.name + " (" + info.unit + ")");
+  }
   out += "],\"readings\":" + std::to_string(table.readings);
   out += ",\"runEnds\":[";
   for (size_t i = 0; i < table.run_ends.size(); ++i) {

@@ -31,8 +31,8 @@ int Fail(int code) {
 
 std::string Usage() {
   std::string u;
-  u += std::string("Usage: ZendrelChart [-o FILE] [--field N] INI-file") + kEol;
-  u += std::string("       ZendrelChart [-o FILE] [--field N] -d DELIMITER LOG-file...") + kEol;
+  u += std::string("Usage: ZendrelChart [-o FILE] [--field LIST] INI-file") + kEol;
+  u += std::string("       ZendrelChart [-o FILE] [--field LIST] -d DELIMITER LOG-file...") + kEol;
   u += std::string("Draws the receiver's logs as a chart: one HTML page that any browser opens,") + kEol;
   u += std::string("offline. With an INI file, its FILESTR log (with SWITCHHRS: every numbered") + kEol;
   u += std::string("file) is read and the page is written beside the INI file, as NAME.html.") + kEol;
@@ -40,7 +40,8 @@ std::string Usage() {
   u += std::string("                COLLON, a count of spaces, 0 (none); the page goes beside") + kEol;
   u += std::string("                the first log") + kEol;
   u += std::string("  -o FILE       write the page to FILE") + kEol;
-  u += std::string("  --field N     draw only the N-th number of each record") + kEol;
+  u += std::string("  --field LIST  draw only these series: numbers (2,7) or names (temp,hum)") + kEol;
+  u += std::string("  --decimal-comma  a comma between digits is the decimal mark") + kEol;
   u += std::string("  /?, -h, --help  show this text") + kEol;
   return u;
 }
@@ -147,7 +148,7 @@ int ChartRun(const std::vector<std::string>& arguments) {
     }
   }
 
-  ChartCollector collector(delimiter, options.field);
+  ChartCollector collector(delimiter, NumberFormat{options.decimal_comma}, options.fields);
   if (!ReadLogs(source.files, &collector)) return Fail(kExitChartLogUnreadable);
   ChartTable table = ReduceIfLarge(collector.Table());
   if (table.readings == 0) {

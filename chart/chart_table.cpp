@@ -21,11 +21,12 @@ void NoteTime(ChartTable* table, int64_t seconds) {
 
 }  // namespace
 
-ChartCollector::ChartCollector(std::string delimiter, int field)
-    : delimiter_(std::move(delimiter)), field_(field) {}
+ChartCollector::ChartCollector(std::string delimiter, NumberFormat format,
+                               std::vector<std::string> selectors)
+    : delimiter_(std::move(delimiter)), namer_(format, std::move(selectors)) {}
 
 void ChartCollector::AddLine(std::string_view line) {
-  RecordLine record = ReadRecordLine(line, delimiter_, field_);
+  RecordLine record = ReadRecordLine(line, delimiter_);
   if (record.kind == LineKind::RunEnd) {
     run_ends_.push_back({record.seconds, counts_.records, record.exit_code});
     NoteTime(&counts_, record.seconds);
@@ -33,18 +34,25 @@ void ChartCollector::AddLine(std::string_view line) {
   }
   ++counts_.records;
   if (record.dated) NoteTime(&counts_, record.seconds);
-  if (record.kind == LineKind::NoValue) {
-    ++counts_.without_value;
+  RecordValues values = namer_.Read(record.data);
+  counts_.unusable += values.unusable;
+  if (values.header) ++counts_.header_lines;
+  if (values.count == 0) {
+    if (!values.header) ++counts_.without_value;
     return;
   }
   ++counts_.readings;
   if (!record.dated) ++counts_.undated;
-  if (record.more_numbers) ++counts_.more_numbers;
-  readings_.push_back({record.seconds, counts_.records, record.dated, values_.size(), record.count});
-  for (size_t i = 0; i < record.count; ++i) {
-    values_.push_back(record.values[i].usable ? record.values[i].value : kNoValue);
+  if (values.more_series) ++counts_.more_numbers;
+  readings_.push_back({record.seconds, counts_.records, record.dated, values_.size(), 0});
+  size_t width = namer_.Series().size();
+  values_.insert(values_.end(), width, kNoValue);
+  for (size_t i = 0; i < values.count; ++i) {
+    const SeriesValue& v = values.values[i];
+    if (v.usable) values_[readings_.back().first + v.series] = v.value;
   }
-  series_ = std::max(series_, record.count);
+  readings_.back().count = width;
+  series_ = std::max(series_, width);
 }
 
 void ChartCollector::AddCutLine(std::string_view line) {
@@ -55,6 +63,8 @@ ChartTable ChartCollector::Table() const {
   ChartTable table = counts_;
   table.time_axis = !readings_.empty() && counts_.undated == 0;
   table.series = series_;
+  table.series_info = namer_.Series();
+  table.series_info.resize(series_);
 
   // Every row with its x, in file order: readings, and a break row at each
   // run's end. Sorting by time keeps that order among equal times.

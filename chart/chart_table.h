@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chart/record_reader.h"
+#include "chart/series_naming.h"
 
 struct RunEndMark {
   double x = 0;  // where the run ended, on the chart's x axis
@@ -22,6 +23,7 @@ struct ChartTable {
   // reading is dated, else the record number (1 for the first record).
   bool time_axis = false;
   size_t series = 0;          // value columns per row
+  std::vector<SeriesInfo> series_info;  // one per column: name and unit
   std::vector<double> x;      // one per row, in ascending order
   std::vector<double> values; // row-major, series per row; NaN: no value
   std::vector<uint8_t> gap;   // 1: a break row (no values) after a run's end
@@ -33,7 +35,9 @@ struct ChartTable {
   uint64_t without_value = 0;  // records with no number (or no --field one)
   uint64_t cut_lines = 0;      // last lines of a file without a line end
   uint64_t undated = 0;        // readings without date and time
-  uint64_t more_numbers = 0;   // readings with numbers beyond kMaxSeries
+  uint64_t more_numbers = 0;   // readings with numbers of series beyond kMaxSeries
+  uint64_t unusable = 0;       // numbers too large or too small for a double
+  uint64_t header_lines = 0;   // CSV header lines (names, no values)
   bool reduced = false;        // rows were reduced (chart/bucket_reduction.h)
   // Time range of every dated line; has_time false when none was dated.
   bool has_time = false;
@@ -46,9 +50,11 @@ struct ChartTable {
 
 class ChartCollector {
  public:
-  // delimiter: the log's DELIMITER as the receiver stores it; field: 0 for
-  // every number, N for the N-th only (ReadRecordLine).
-  ChartCollector(std::string delimiter, int field);
+  // delimiter: the log's DELIMITER as the receiver stores it; format and
+  // selectors: how numbers are read and which series are kept
+  // (chart/series_naming.h).
+  explicit ChartCollector(std::string delimiter, NumberFormat format = NumberFormat(),
+                          std::vector<std::string> selectors = {});
 
   // One complete line of a log, in file order; the files in their order.
   void AddLine(std::string_view line);
@@ -75,7 +81,7 @@ class ChartCollector {
   };
 
   std::string delimiter_;
-  int field_;
+  SeriesNamer namer_;
   std::vector<Reading> readings_;
   std::vector<double> values_;
   std::vector<RunEnd> run_ends_;

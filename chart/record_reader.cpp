@@ -95,25 +95,14 @@ bool ClosingLine(std::string_view line, int32_t* code, int64_t* seconds) {
 
 }  // namespace
 
-RecordLine ReadRecordLine(std::string_view line, std::string_view delimiter, int field) {
+RecordLine ReadRecordLine(std::string_view line, std::string_view delimiter) {
   RecordLine record;
   if (ClosingLine(line, &record.exit_code, &record.seconds)) {
     record.kind = LineKind::RunEnd;
     record.dated = true;
     return record;
   }
-  std::string_view data = line;
-  record.dated = DatedRecord(line, delimiter, &record.seconds, &data);
-
-  FoundNumber found[kMaxSeries + 1];
-  if (field > 0) {
-    record.count = ScanNumbers(data, static_cast<size_t>(field) - 1, found, 1);
-  } else {
-    size_t count = ScanNumbers(data, 0, found, kMaxSeries + 1);
-    record.more_numbers = count > kMaxSeries;
-    record.count = count > kMaxSeries ? kMaxSeries : count;
-  }
-  for (size_t i = 0; i < record.count; ++i) record.values[i] = found[i];
-  record.kind = record.count > 0 ? LineKind::Reading : LineKind::NoValue;
+  record.data = line;
+  record.dated = DatedRecord(line, delimiter, &record.seconds, &record.data);
   return record;
 }

@@ -1,43 +1,34 @@
 #pragma once
 // Reads the lines of a receiver log: records (dated or data alone) and the
 // closing line of each run. Pure functions over text; no files, no clock.
+// The numbers in a record's data are read by chart/series_naming.h.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "chart/number_scan.h"
-
-// The most series a chart draws: more numbers in a record are not drawn.
-constexpr size_t kMaxSeries = 8;
-
 enum class LineKind {
-  Reading,  // a record with at least one number (or the --field one)
-  NoValue,  // a record without a number to draw: counted, not drawn
-  RunEnd,   // "Exit Code: N at hh:mm:ss on mm-dd-yyyy", the end of a run
+  Record,  // a record: its data is the text after the date and time
+  RunEnd,  // "Exit Code: N at hh:mm:ss on mm-dd-yyyy", the end of a run
 };
 
 struct RecordLine {
-  LineKind kind = LineKind::NoValue;
+  LineKind kind = LineKind::Record;
   // The record's date and time, or the closing line's, as wall-clock
   // seconds (chart/wall_clock.h); dated is false for a record without them.
   bool dated = false;
   int64_t seconds = 0;
   int32_t exit_code = 0;  // RunEnd only
-  size_t count = 0;       // values[0..count) of a Reading
-  FoundNumber values[kMaxSeries];
-  bool more_numbers = false;  // the data held more than kMaxSeries numbers
+  std::string_view data;  // Record only: a view into the line read
 };
 
 // Reads one line (without its line end). A record is dated when it starts
 // with yyyy-mm-dd, a delimiter, hh:mm:ss and the same delimiter again; the
 // delimiter named by the settings is tried first, then any other, so that
 // logs written under a different DELIMITER are still read by their dates.
-// Otherwise the whole line is data. field 0 keeps every number of the data
-// (up to kMaxSeries); field N keeps only the N-th, and a record without an
-// N-th number has no value.
-RecordLine ReadRecordLine(std::string_view line, std::string_view delimiter, int field);
+// Otherwise the whole line is data.
+RecordLine ReadRecordLine(std::string_view line, std::string_view delimiter);
 
 // Splits log bytes into lines at CR LF, LF or CR, fed in pieces of any size.
 // Runs of line ends give no empty lines: the receiver never logs an empty

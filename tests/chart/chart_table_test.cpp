@@ -19,7 +19,7 @@ int64_t At(int h, int m, int s) {
 }  // namespace
 
 TEST(ChartTableTest, DatedReadingsWithRunEndsGiveATimeAxisWithBreaks) {
-  ChartCollector collector("\t", 0);
+  ChartCollector collector("\t");
   for (const char* line : {"2026-12-24\t05:00:01\t1 10", "2026-12-24\t05:00:02\tERR",
                            "2026-12-24\t05:00:03\t2",
                            "Exit Code: 50 at 05:00:04 on 12-24-2026",
@@ -46,7 +46,7 @@ TEST(ChartTableTest, DatedReadingsWithRunEndsGiveATimeAxisWithBreaks) {
 }
 
 TEST(ChartTableTest, WithoutDatesTheXAxisIsTheRecordNumber) {
-  ChartCollector collector("\t", 0);
+  ChartCollector collector("\t");
   // One undated reading is enough: times and record numbers do not mix.
   for (const char* line : {"2026-12-24\t05:00:01\t1", "no number", "3",
                            "Exit Code: 51 at 05:00:04 on 12-24-2026", "4"}) {
@@ -66,7 +66,7 @@ TEST(ChartTableTest, WithoutDatesTheXAxisIsTheRecordNumber) {
 
 TEST(ChartTableTest, TimesOutOfOrderAreSortedKeepingEqualTimesInFileOrder) {
   // A clock put back between two runs.
-  ChartCollector collector("\t", 0);
+  ChartCollector collector("\t");
   for (const char* line : {"2026-12-24\t05:00:05\t1", "2026-12-24\t05:00:05\t2",
                            "2026-12-24\t05:00:01\t3"}) {
     collector.AddLine(line);

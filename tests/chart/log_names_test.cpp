@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "chart/chart_options.h"
+#include "chart/wall_clock.h"
 #include "chart/log_names.h"
 #include "tests/fakes/fake_file_lookup.h"
 
@@ -54,27 +55,33 @@ TEST(ChartOptionsTest, CommandLines) {
     std::vector<std::string> logs;
     std::string delimiter;
     std::string output;
-    int field;
+    std::vector<std::string> fields;
     bool error;
   };
   const Case cases[] = {
-      {{"lab.ini"}, false, "lab.ini", {}, "\t", "", 0, false},
-      {{"-o", "out.html", "--field", "2", "lab.ini"}, false, "lab.ini", {}, "\t", "out.html", 2, false},
-      {{"-d", "COMMA", "a.txt", "b.txt"}, false, "", {"a.txt", "b.txt"}, ", ", "", 0, false},
-      {{"-d", "COLLON", "a.txt"}, false, "", {"a.txt"}, ": ", "", 0, false},
-      {{"-d", "3", "a.txt"}, false, "", {"a.txt"}, "   ", "", 0, false},
-      {{"-d", "0", "a.txt"}, false, "", {"a.txt"}, "", "", 0, false},
-      {{"-d", "TAB", "--", "-odd.txt"}, false, "", {"-odd.txt"}, "\t", "", 0, false},
-      {{"lab.ini", "/?"}, true, "", {}, "\t", "", 0, false},
-      {{"-h"}, true, "", {}, "\t", "", 0, false},
-      {{"--HELP"}, true, "", {}, "\t", "", 0, false},
-      {{}, false, "", {}, "\t", "", 0, true},
-      {{"a.ini", "b.ini"}, false, "", {}, "\t", "", 0, true},
-      {{"-d", "TAB"}, false, "", {}, "\t", "", 0, true},
-      {{"--field", "0", "lab.ini"}, false, "", {}, "\t", "", 0, true},
-      {{"--field", "x", "lab.ini"}, false, "", {}, "\t", "", 0, true},
-      {{"-o"}, false, "", {}, "\t", "", 0, true},
-      {{"-x", "lab.ini"}, false, "", {}, "\t", "", 0, true},
+      {{"lab.ini"}, false, "lab.ini", {}, "\t", "", {}, false},
+      {{"-o", "out.html", "--field", "2", "lab.ini"}, false, "lab.ini", {}, "\t", "out.html", {"2"}, false},
+      {{"-d", "COMMA", "a.txt", "b.txt"}, false, "", {"a.txt", "b.txt"}, ", ", "", {}, false},
+      {{"-d", "COLLON", "a.txt"}, false, "", {"a.txt"}, ": ", "", {}, false},
+      {{"-d", "3", "a.txt"}, false, "", {"a.txt"}, "   ", "", {}, false},
+      {{"-d", "0", "a.txt"}, false, "", {"a.txt"}, "", "", {}, false},
+      {{"-d", "TAB", "--", "-odd.txt"}, false, "", {"-odd.txt"}, "\t", "", {}, false},
+      {{"lab.ini", "/?"}, true, "", {}, "\t", "", {}, false},
+      {{"-h"}, true, "", {}, "\t", "", {}, false},
+      {{"--HELP"}, true, "", {}, "\t", "", {}, false},
+      {{}, false, "", {}, "\t", "", {}, true},
+      {{"a.ini", "b.ini"}, false, "", {}, "\t", "", {}, true},
+      {{"-d", "TAB"}, false, "", {}, "\t", "", {}, true},
+      {{"--field", "0", "lab.ini"}, false, "", {}, "\t", "", {}, true},
+      {{"--field", "x", "lab.ini"}, false, "lab.ini", {}, "\t", "", {"x"}, false},
+      {{"--field", "2,7", "--field", "temp", "lab.ini"}, false, "lab.ini", {}, "\t", "", {"2", "7", "temp"}, false},
+      {{"--field", "1,2,3,4,5,6,7,8,9", "lab.ini"}, false, "", {}, "\t", "", {}, true},
+      {{"--from", "2026-12-24 05:00", "--to", "2026-12-24", "lab.ini"}, false, "lab.ini", {}, "\t", "", {}, false},
+      {{"--from", "2026-12-25", "--to", "2026-12-24", "lab.ini"}, false, "", {}, "\t", "", {}, true},
+      {{"--from", "24.12.2026", "lab.ini"}, false, "", {}, "\t", "", {}, true},
+      {{"--gap", "-1", "lab.ini"}, false, "", {}, "\t", "", {}, true},
+      {{"-o"}, false, "", {}, "\t", "", {}, true},
+      {{"-x", "lab.ini"}, false, "", {}, "\t", "", {}, true},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -87,6 +94,12 @@ TEST(ChartOptionsTest, CommandLines) {
     EXPECT_EQ(o.logs, c.logs) << line;
     EXPECT_EQ(o.delimiter, c.delimiter) << line;
     EXPECT_EQ(o.output, c.output) << line;
-    EXPECT_EQ(o.field, c.field) << line;
+    EXPECT_EQ(o.fields, c.fields) << line;
   }
+  ChartOptions range = ParseChartArguments({"--from", "2026-12-24 05:00", "--to", "2026-12-24", "x.ini"});
+  int64_t five = 0, midnight = 0;
+  ASSERT_TRUE(WallClockSeconds(2026, 12, 24, 5, 0, 0, &five));
+  ASSERT_TRUE(WallClockSeconds(2026, 12, 25, 0, 0, 0, &midnight));
+  EXPECT_EQ(range.from, five);
+  EXPECT_EQ(range.to, midnight - 1);  // a day given as --to takes in all of it
 }

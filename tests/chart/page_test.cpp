@@ -30,7 +30,7 @@ TEST(PageTextTest, NumbersReadBackExactly) {
 }
 
 TEST(ChartPageTest, HostileNamesStayText) {
-  ChartCollector collector("\t", 0);
+  ChartCollector collector("\t");
   collector.AddLine("2026-12-24\t05:00:01\t1");
   collector.AddLine("Exit Code: 50 at 05:00:02 on 12-24-2026");
   ChartTable table = collector.Table();

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "chart/chart_table.h"
-#include "chart/number_scan.h"
 #include "chart/record_reader.h"
 #include "chart/wall_clock.h"
 
@@ -34,42 +33,6 @@ std::vector<std::string> SplitAll(const std::string& text, size_t piece, std::st
 
 }  // namespace
 
-TEST(NumberScanTest, FindsEveryDecimalNumberInTheData) {
-  struct Case {
-    const char* text;
-    std::vector<double> values;
-  };
-  const Case cases[] = {
-      {"ST,GS,+0012.345,g", {12.345}},
-      {"T=21.5 H=45", {21.5, 45}},
-      {"00042 21.5", {42, 21.5}},
-      {"-3.25e2 1E-3 7e", {-325, 0.001, 7}},  // an exponent letter needs digits
-      {".5 -.5 5.", {0.5, -0.5, 5}},
-      {"2024-01-02", {2024, -1, -2}},
-      {"+-4 - 5 x+6", {-4, 5, 6}},
-      {"OK", {}},
-      {"", {}},
-  };
-  for (const Case& c : cases) {
-    FoundNumber found[kMaxSeries];
-    size_t count = ScanNumbers(c.text, 0, found, kMaxSeries);
-    ASSERT_EQ(count, c.values.size()) << c.text;
-    for (size_t i = 0; i < count; ++i) {
-      EXPECT_TRUE(found[i].usable) << c.text;
-      EXPECT_DOUBLE_EQ(found[i].value, c.values[i]) << c.text << " #" << i;
-    }
-  }
-}
-
-TEST(NumberScanTest, TooLargeNumbersKeepTheirPlaceWithoutAValue) {
-  FoundNumber found[3];
-  ASSERT_EQ(ScanNumbers("1e999 2 3", 0, found, 3), 3u);
-  EXPECT_FALSE(found[0].usable);
-  EXPECT_TRUE(found[1].usable);
-  ASSERT_EQ(ScanNumbers("1 2 3", 2, found, 3), 1u);  // skip passes over two
-  EXPECT_EQ(found[0].value, 3);
-}
-
 // Every delimiter, line end and date form of the receiver, as one log of
 // two records and a closing line; the reader is told the delimiter the INI
 // file names, and must get the same readings from every split of the bytes.
@@ -91,16 +54,13 @@ TEST(RecordReaderTest, ReadsEveryFormInPiecesOfAnySize) {
           std::vector<std::string> lines = SplitAll(log, piece, &rest);
           EXPECT_EQ(rest, "");
           ASSERT_EQ(lines.size(), 3u);
-          RecordLine first = ReadRecordLine(lines[0], delimiter, 0);
-          RecordLine second = ReadRecordLine(lines[1], delimiter, 0);
-          RecordLine closing = ReadRecordLine(lines[2], delimiter, 0);
-          ASSERT_EQ(first.kind, LineKind::Reading);
+          RecordLine first = ReadRecordLine(lines[0], delimiter);
+          RecordLine second = ReadRecordLine(lines[1], delimiter);
+          RecordLine closing = ReadRecordLine(lines[2], delimiter);
+          ASSERT_EQ(first.kind, LineKind::Record);
           EXPECT_EQ(first.dated, dated);
-          ASSERT_EQ(first.count, 2u);
-          EXPECT_EQ(first.values[0].value, 1);
-          EXPECT_EQ(first.values[1].value, 21.5);
-          ASSERT_EQ(second.count, 1u);
-          EXPECT_EQ(second.values[0].value, 12.345);
+          EXPECT_EQ(first.data, "00001 21.5");
+          EXPECT_EQ(second.data, "ST,GS,+0012.345,g");
           if (dated) {
             EXPECT_EQ(first.seconds, At(5, 0, 1));
             EXPECT_EQ(second.seconds, At(5, 0, 2));
@@ -118,22 +78,21 @@ TEST(RecordReaderTest, DatesAreFoundWhateverDelimiterTheSettingsName) {
   // Logs written under another DELIMITER than the INI file names now.
   for (const char* line : {"2026-12-24, 05:00:01, 7", "2026-12-24\t05:00:01\t7",
                            "2026-12-2405:00:017", "2026-12-24     05:00:01     7"}) {
-    RecordLine record = ReadRecordLine(line, ": ", 0);
+    RecordLine record = ReadRecordLine(line, ": ");
     EXPECT_TRUE(record.dated) << line;
     EXPECT_EQ(record.seconds, At(5, 0, 1)) << line;
-    ASSERT_EQ(record.count, 1u) << line;
-    EXPECT_EQ(record.values[0].value, 7) << line;
+    EXPECT_EQ(record.data, "7") << line;
   }
   // Not a date and time: the whole line is data.
   for (const char* line : {"2026-13-24\t05:00:01\t7", "2026-02-30\t05:00:01\t7",
                            "2026-12-24\t25:00:01\t7", "2026-12-24\t05:00:01,7"}) {
-    RecordLine record = ReadRecordLine(line, "\t", 0);
+    RecordLine record = ReadRecordLine(line, "\t");
     EXPECT_FALSE(record.dated) << line;
-    EXPECT_GT(record.count, 1u) << line;
+    EXPECT_EQ(record.data, line) << line;
   }
 }
 
-TEST(RecordReaderTest, ClosingLinesAndRecordsWithoutNumbers) {
+TEST(RecordReaderTest, ClosingLinesAndRecords) {
   struct Case {
     const char* line;
     LineKind kind;
@@ -144,38 +103,20 @@ TEST(RecordReaderTest, ClosingLinesAndRecordsWithoutNumbers) {
       {"Exit Code: 61 at 00:00:00 on 01-01-2027", LineKind::RunEnd, 61},
       {"Exit Code: -1 at 00:00:00 on 01-01-2027", LineKind::RunEnd, -1},
       // Anything else that looks like one is a record with numbers.
-      {"Exit Code: 50 at 23:59:59 on 12-31-2026 x", LineKind::Reading, 0},
-      {"Exit Code: 50 at 23:59 on 12-31-2026", LineKind::Reading, 0},
-      {"Exit Code: 50", LineKind::Reading, 0},
+      {"Exit Code: 50 at 23:59:59 on 12-31-2026 x", LineKind::Record, 0},
+      {"Exit Code: 50 at 23:59 on 12-31-2026", LineKind::Record, 0},
+      {"Exit Code: 50", LineKind::Record, 0},
       // A code no 32-bit exit code can be: not charted as the 50 it wraps to.
-      {"Exit Code: 4294967346 at 00:00:00 on 01-01-2027", LineKind::Reading, 0},
-      {"OVERLOAD", LineKind::NoValue, 0},
-      {"2026-12-24\t05:00:01\tERR", LineKind::NoValue, 0},
+      {"Exit Code: 4294967346 at 00:00:00 on 01-01-2027", LineKind::Record, 0},
+      {"OVERLOAD", LineKind::Record, 0},
   };
   for (const Case& c : cases) {
-    RecordLine record = ReadRecordLine(c.line, "\t", 0);
+    RecordLine record = ReadRecordLine(c.line, "\t");
     EXPECT_EQ(record.kind, c.kind) << c.line;
     if (c.kind == LineKind::RunEnd) {
       EXPECT_EQ(record.exit_code, c.code) << c.line;
     }
   }
-}
-
-TEST(RecordReaderTest, FieldKeepsOnlyTheNthNumberAndAtMostEightSeriesAreKept) {
-  RecordLine h = ReadRecordLine("T=21.5 H=45", "\t", 2);
-  ASSERT_EQ(h.count, 1u);
-  EXPECT_EQ(h.values[0].value, 45);
-  EXPECT_EQ(ReadRecordLine("T=21.5 H=45", "\t", 3).kind, LineKind::NoValue);
-  // The date and time are not numbers of the data.
-  RecordLine dated = ReadRecordLine("2026-12-24\t05:00:01\tT=21.5 H=45", "\t", 1);
-  ASSERT_EQ(dated.count, 1u);
-  EXPECT_EQ(dated.values[0].value, 21.5);
-
-  RecordLine many = ReadRecordLine("1 2 3 4 5 6 7 8 9 10", "\t", 0);
-  EXPECT_EQ(many.count, kMaxSeries);
-  EXPECT_TRUE(many.more_numbers);
-  EXPECT_EQ(many.values[7].value, 8);
-  EXPECT_FALSE(ReadRecordLine("1 2 3 4 5 6 7 8", "\t", 0).more_numbers);
 }
 
 TEST(RecordReaderTest, ACutLastLineIsCountedNotDrawn) {
@@ -186,7 +127,7 @@ TEST(RecordReaderTest, ACutLastLineIsCountedNotDrawn) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(rest, "2026-12-24\t05:00:0");
 
-  ChartCollector collector("\t", 0);
+  ChartCollector collector("\t");
   for (const std::string& line : lines) collector.AddLine(line);
   collector.AddCutLine(rest);
   collector.AddCutLine("");  // a file that ends with its line end

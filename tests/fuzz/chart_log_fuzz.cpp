@@ -1,7 +1,8 @@
-// fuzz-sources: chart/record_reader.cpp chart/number_scan.cpp chart/wall_clock.cpp chart/page_text.cpp
+// fuzz-sources: chart/record_reader.cpp chart/number_reading.cpp chart/series_naming.cpp chart/wall_clock.cpp chart/page_text.cpp
 // Log bytes of any kind through the chart's reading: the line splitter gives
 // the same lines however the bytes are cut into pieces, every line reads as
-// a record or a closing line without reading past it, and the page text of
+// a record or a closing line without reading past it, its numbers are read
+// within the line and given a series within the limit, and the page text of
 // any bytes can neither end a script nor add markup.
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 
 #include "chart/page_text.h"
 #include "chart/record_reader.h"
+#include "chart/series_naming.h"
 
 namespace {
 
@@ -26,13 +28,26 @@ std::vector<std::string> Lines(std::string_view data, size_t cut) {
   return lines;
 }
 
-void CheckRecord(std::string_view line, std::string_view delimiter, int field) {
-  const RecordLine record = ReadRecordLine(line, delimiter, field);
-  if (record.count > kMaxSeries) std::abort();
-  if (field > 0 && record.count > 1) std::abort();
-  if (record.kind == LineKind::Reading && record.count == 0) std::abort();
-  if (record.kind != LineKind::Reading && record.count != 0) std::abort();
+void CheckRecord(std::string_view line, std::string_view delimiter, SeriesNamer* namer) {
+  const RecordLine record = ReadRecordLine(line, delimiter);
   if (record.kind == LineKind::RunEnd && !record.dated) std::abort();
+  if (record.kind == LineKind::RunEnd) return;
+  const char* begin = line.data();
+  if (record.data.data() < begin || record.data.data() + record.data.size() > begin + line.size()) {
+    std::abort();
+  }
+  NumberReader reader(record.data, NumberFormat{line.size() % 2 == 0});
+  ReadNumber number;
+  size_t numbers = 0;
+  while (reader.Next(&number)) {
+    if (++numbers > record.data.size()) std::abort();  // every number takes a character
+    if (!number.usable && number.value != 0) std::abort();
+  }
+  const RecordValues values = namer->Read(record.data);
+  if (values.count > kMaxSeries || namer->Series().size() > kMaxSeries) std::abort();
+  for (size_t i = 0; i < values.count; ++i) {
+    if (values.values[i].series >= namer->Series().size()) std::abort();
+  }
 }
 
 void CheckPageText(std::string_view text) {
@@ -61,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   // bytes are cut into two pieces.
   static const char* const kDelimiters[] = {"\t", ", ", ": ", "", "   "};
   const std::string_view delimiter = kDelimiters[bytes[0] % 5];
-  const int field = (bytes[0] / 5) % 4;
+  // Selections by position and by name, or none.
+  static const char* const kFields[] = {"", "2", "temp,1", "3,x"};
+  SeriesNamer namer(NumberFormat{bytes[0] % 2 == 0}, FieldSelectors(kFields[(bytes[0] / 5) % 4]));
   const std::string_view data(reinterpret_cast<const char*>(bytes + 2), size - 2);
   const size_t cut = data.empty() ? 0 : bytes[1] % (data.size() + 1);
 
@@ -69,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (Lines(data, cut) != whole) std::abort();
   for (const std::string& line : whole) {
     if (line.empty() || line.find_first_of("\r\n") != std::string::npos) std::abort();
-    CheckRecord(line, delimiter, field);
+    CheckRecord(line, delimiter, &namer);
   }
   CheckPageText(data);
   return 0;
