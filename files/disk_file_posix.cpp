@@ -94,12 +94,25 @@ class PosixDisk : public Disk {
            std::unique_ptr<DiskHandle>* handle) override {
     // A log named after a terminal must not become our controlling one.
     int flags = O_CLOEXEC | O_NOCTTY;
-    flags |= mode == DiskMode::Read ? O_RDONLY : (O_WRONLY | O_APPEND | O_CREAT);
+    // Opened without waiting: a log that is a FIFO nobody reads would
+    // otherwise hold up the start for good, the exit key dead; it fails
+    // with ENXIO instead, as a log that cannot be opened. Writes wait again
+    // afterwards, so a FIFO with a reader takes every record.
+    const bool append = mode != DiskMode::Read;
+    flags |= append ? (O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK) : O_RDONLY;
     int fd;
     do {
       fd = ::open(name.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno;
+    if (append) {
+      const int status = ::fcntl(fd, F_GETFL);
+      if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+      }
+    }
     // Linux opens a folder for reading; Windows does not, and neither do we.
     struct stat info;
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {

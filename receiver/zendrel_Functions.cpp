@@ -574,12 +574,17 @@ int8_t CLOSECOMMUNICATIONS() {
   if (g.LogToFile && FileIsOpen(kLogFile)) {
     // Flushed before the close, so that a closing line the disk cannot take
     // whole is taken out again while the file is still ours to ask about.
-    // Its failure is not reported.
+    // Its failure is not reported. A cut record that the failed write
+    // before it left behind was said then; it is said again only when this
+    // line's own bytes could not be taken out.
+    const bool cut_already_said = FileCutBackFailed(kLogFile);
     FilePrint(kLogFile,
               "Exit Code: " + std::to_string(ending) + " at " + TimeText() + " on " + DateText(),
               true);
     if (ErrorNumber() == 0) FileStream(kLogFile).Flush();
-    if (ErrorNumber() != 0 && FileCutBackFailed(kLogFile)) PrintCutRecordLine();
+    if (ErrorNumber() != 0 && !cut_already_said && FileCutBackFailed(kLogFile)) {
+      PrintCutRecordLine();
+    }
     error = FileClose(kLogFile);
     if (error != 0) {
       PrintLine("***Error*** closing file: " + g.FileStr);

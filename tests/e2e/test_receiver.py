@@ -121,6 +121,15 @@ class StartupExits(ReceiverCase):
                                               b"Error reported was: 2",
                                               b"***ERROR*** exit, ExitCode: 59"))
 
+    def test_log_that_is_a_fifo_nobody_reads_ends_with_59(self):
+        # Promptly: the open does not wait for a reader that may never come.
+        os.mkfifo(os.path.join(self.work.path, "run.log"))
+        self.work.write("Zendrel.ini", ini(PORTSTR=self.device.portstr(), FILESTR="run.log"))
+        screen = self.run_to_end(status=59)
+        self.assertEqual(screen, screen_lines(b"***Error*** opening file: run.log",
+                                              b"Error reported was: 2",
+                                              b"***ERROR*** exit, ExitCode: 59"))
+
 
 class Records(ReceiverCase):
     def test_lines_filtered_bytes_and_eot_make_records_and_end_with_51(self):
@@ -137,6 +146,26 @@ class Records(ReceiverCase):
         records = b"12.5\r\n13.0\r\nA\tBC\r\nDE\r\nX\r\n"
         self.assertTrue(log.startswith(records), log)
         self.assertRegex(log[len(records):], b"^" + closing_line(kExitEotReceived) + b"$")
+
+    def test_log_that_is_a_fifo_with_a_reader_takes_every_record(self):
+        fifo = os.path.join(self.work.path, "run.log")
+        os.mkfifo(fifo)
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            self.work.write("Zendrel.ini", ini(PORTSTR=self.device.portstr(), FILESTR="run.log"))
+            run = self.start()
+            run.wait_port_open(self.device)
+            self.device.send(b"12.5\r\n13.0\r\n\x04")
+            self.finish(run, 51)
+            got = b""
+            while True:
+                chunk = os.read(reader, 65536)
+                if not chunk:
+                    break
+                got += chunk
+        finally:
+            os.close(reader)
+        self.assertRegex(got, b"^12\\.5\r\n13\\.0\r\n" + closing_line(51) + b"$")
 
     def test_eot_on_an_empty_line_writes_no_record(self):
         self.work.write("Zendrel.ini", ini(PORTSTR=self.device.portstr(), FILESTR="run.log"))

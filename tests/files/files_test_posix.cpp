@@ -2,6 +2,7 @@
 // file, a full disk, a non-blocking standard output.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +53,39 @@ TEST_F(PosixFilesTest, FullDiskIsReportedByTheFlush) {
   EXPECT_EQ(FilePrint(3, "12.5", false), 0);  // still in the buffer
   EXPECT_EQ(FileStream(3).Flush(), 3);
   EXPECT_EQ(FileClose(3), 0);
+}
+
+// A log that is a FIFO: with no reader the open fails at once instead of
+// waiting for one; with a reader every record arrives, and a write that
+// fills the FIFO waits for the reader instead of failing.
+TEST_F(PosixFilesTest, AFifoLogOpensOnlyWithAReaderAndThenWaitsForIt) {
+  ASSERT_EQ(mkfifo(Path("run.log").c_str(), 0600), 0);
+  EXPECT_EQ(OpenDiskFile(Path("run.log"), FileMode::Append, 3), 2);
+  EXPECT_FALSE(FileIsOpen(3));
+
+  const int reader = open(Path("run.log").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(OpenDiskFile(Path("run.log"), FileMode::Append, 3), 0);
+  const int capacity = fcntl(reader, F_GETPIPE_SZ);
+  ASSERT_GT(capacity, 0);
+  const std::string record(static_cast<size_t>(capacity) * 2, 'r');
+  std::string got;
+  std::thread drain([&] {
+    char chunk[4096];
+    while (got.size() < record.size() + 2) {
+      pollfd in{reader, POLLIN, 0};
+      if (poll(&in, 1, 10000) <= 0) break;
+      const ssize_t n = read(reader, chunk, sizeof chunk);
+      if (n <= 0) break;
+      got.append(chunk, static_cast<size_t>(n));
+    }
+  });
+  EXPECT_EQ(FilePrint(3, record, true), 0);
+  EXPECT_EQ(FileStream(3).Flush(), 0);
+  drain.join();
+  EXPECT_EQ(FileClose(3), 0);
+  close(reader);
+  EXPECT_TRUE(got == record + "\r\n") << got.size();
 }
 
 // Standard output inherited in non-blocking mode (a parent's pipe): a full

@@ -124,6 +124,23 @@ TEST_F(DiskFaultRunTest, ACutBackThatFailsIsSaidInALineOfItsOwn) {
   EXPECT_EQ(kRecord + "12" + Closing(kExitLogWriteFailed), Log());
 }
 
+TEST_F(DiskFaultRunTest, ACutRecordIsSaidOnceWhenTheClosingLineFailsToo) {
+  // The disk stays full and refuses every cut-back: the record's write
+  // leaves two bytes behind, the closing line's takes nothing.
+  disk.FailNth(FakeDisk::Op::Write, 2, ENOSPC, 2);
+  disk.FailNth(FakeDisk::Op::Write, 3, ENOSPC, 0);
+  disk.FailNth(FakeDisk::Op::Write, 4, ENOSPC, 0);
+  disk.FailNth(FakeDisk::Op::Truncate, 1, EIO);
+  disk.FailNth(FakeDisk::Op::Truncate, 2, EIO);
+  serial.state->Receive(Times(2, kRecord) + "\x04");
+  EXPECT_EQ(61, RunOnDisk());
+  EXPECT_EQ(Lines({"12.5", "12.5", "***Error*** writting file: log.txt", "Error reported was: 3",
+                   "***Error*** the log may end in a cut record: log.txt",
+                   "***ERROR*** exit, ExitCode: 61"}),
+            Console());
+  EXPECT_EQ(kRecord + "12", Log());
+}
+
 TEST_F(DiskFaultRunTest, AClosingLineWhoseCutBackFailsIsSaid) {
   serial.state->Receive(kRecord + "\x04");
   // The record's write is the first, the closing line's the second.
