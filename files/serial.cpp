@@ -210,3 +210,9 @@ bool SerialPortPresent(const std::string& port_spec) {
   if (ParsePortSpec(port_spec, &config) != 0 || config.IrValue != 0) return false;
   return CurrentSerialPlatform()->Present(DevicePath(config), config);
 }
+
+bool SerialPortCanReturn(const std::string& port_spec) {
+  SerialConfig config;
+  if (ParsePortSpec(port_spec, &config) != 0 || config.IrValue != 0) return false;
+  return CurrentSerialPlatform()->CanReturn(DevicePath(config), config);
+}

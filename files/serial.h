@@ -16,5 +16,10 @@ int32_t OpenSerialFile(int number, const std::string& port_spec);
 // string that OpenSerialFile would refuse.
 bool SerialPortPresent(const std::string& port_spec);
 
+// Whether the device that the port string names can come back once it is
+// gone (see SerialPlatform::CanReturn); false for a string that
+// OpenSerialFile would refuse.
+bool SerialPortCanReturn(const std::string& port_spec);
+
 // Waits, polling without pause, up to limit_ms for a modem status bit.
 bool WaitForLine(SerialDevice& device, uint32_t status_bit, uint32_t limit_ms);

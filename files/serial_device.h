@@ -96,6 +96,11 @@ class SerialPlatform {
   // adapter's node is gone). Never blocks and opens nothing; a platform that
   // can tell only by opening answers true.
   virtual bool Present(const std::string& path, const SerialConfig& config) = 0;
+  // Whether the device that Open opens, once gone, can come back as itself
+  // under the same name (an adapter replugged). False for a pseudo-
+  // terminal: its number goes to the next terminal that is opened, someone
+  // else's. Asked while the device is there; never blocks, opens nothing.
+  virtual bool CanReturn(const std::string& path, const SerialConfig& config) = 0;
 };
 
 SerialPlatform* SystemSerialPlatform();

@@ -24,6 +24,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,6 +76,9 @@ bool SetTermiosSpeed(Termios* t, uint32_t speed) {
 
 constexpr uint32_t kMaxDword = 0xFFFFFFFFu;
 constexpr size_t kReceiveBufferSize = 4096;
+// Device majors of Unix 98 pseudo-terminal slaves (/dev/pts/N).
+constexpr unsigned kFirstPtySlaveMajor = 136;
+constexpr unsigned kLastPtySlaveMajor = 143;
 
 // The read time-outs run on the program's clock, so tests can drive them.
 int64_t NowMilliseconds() { return static_cast<int64_t>(std::floor(SecondsTimer() * 1000.0)); }
@@ -396,6 +400,23 @@ class PosixSerialPlatform : public SerialPlatform {
     const std::string path = PosixDevicePath(config);
     struct stat st;
     return UsablePath(path) && stat(path.c_str(), &st) == 0;
+  }
+
+  // A pseudo-terminal's slave (Unix 98 numbering, majors 136 to 143) named
+  // directly is gone for good when its master closes; the next terminal
+  // opened gets its number. A path under /dev/pts/ whose node is already
+  // gone counts too. A symbolic link is a name that someone keeps (udev's
+  // by-id links, a virtual port's link that its program points at each new
+  // pseudo-terminal it makes): what it names later is the device again.
+  bool CanReturn(const std::string&, const SerialConfig& config) override {
+    const std::string path = PosixDevicePath(config);
+    if (!UsablePath(path)) return false;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return path.rfind("/dev/pts/", 0) != 0;
+    if (S_ISLNK(st.st_mode)) return true;
+    const unsigned device_major = major(st.st_rdev);
+    return !(S_ISCHR(st.st_mode) && device_major >= kFirstPtySlaveMajor &&
+             device_major <= kLastPtySlaveMajor);
   }
 };
 

@@ -200,6 +200,8 @@ class Win32SerialPlatform : public SerialPlatform {
   // A COM port that is gone fails CreateFileA at once; there is no cheaper
   // test of it than that.
   bool Present(const std::string&, const SerialConfig&) override { return true; }
+  // A COM port's name belongs to its adapter.
+  bool CanReturn(const std::string&, const SerialConfig&) override { return true; }
 };
 
 }  // namespace

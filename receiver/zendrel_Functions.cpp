@@ -160,9 +160,13 @@ std::string NumberedName(const FileNameBuilder& builder) {
 // again from the same port string at most once a second, only while its
 // device is there. The line being received when the port is lost is cut
 // off: it is shown on the console but never logged, so that no record
-// joins bytes from before the loss with bytes from after it.
+// joins bytes from before the loss with bytes from after it. A device that
+// cannot come back as itself (a pseudo-terminal, whose number the system
+// gives to the next terminal opened) is never opened again: the receiver
+// would take over someone else's terminal and log what is typed there.
 struct PortWatch {
   bool lost = false;
+  bool can_return = true;  // asked while the port is open
   double next_attempt = 0;  // SecondsTimer() reading
 };
 
@@ -177,7 +181,8 @@ std::string AtTimeOnDate() { return " at " + TimeText() + " on " + DateText(); }
 
 void LosePort(PortWatch& watch, std::string& line) {
   FileClose(kPort);
-  std::string text = "Port lost" + AtTimeOnDate() + ": " + Globals.PortStr + " (trying again every second";
+  std::string text = "Port lost" + AtTimeOnDate() + ": " + Globals.PortStr +
+                     (watch.can_return ? " (trying again every second" : " (a pseudo-terminal does not come back");
   if (!line.empty()) text += "; unfinished line not logged: \"" + line + "\"";
   PrintLine(text + ")");
   line.clear();
@@ -188,7 +193,7 @@ void LosePort(PortWatch& watch, std::string& line) {
 // One attempt when it is due. It takes no longer than the port string's own
 // line waits, so keys are answered while the port is gone.
 void TryToReopen(PortWatch& watch) {
-  if (SecondsTimer() < watch.next_attempt) return;
+  if (!watch.can_return || SecondsTimer() < watch.next_attempt) return;
   const GlobalsRecord& g = Globals;
   if (SerialPortPresent(g.PortStr) && OpenSerialFile(kPort, g.PortStr) == 0) {
     watch.lost = false;
@@ -509,6 +514,7 @@ int8_t COMMUNICATIONS() {
   line.reserve(kLineReserve);
   PortWatch& watch = Watch();
   watch = PortWatch();
+  watch.can_return = SerialPortCanReturn(g.PortStr);
   while (g.ExitCode == 0) {
     if (watch.lost) {
       Pause(25);

@@ -10,7 +10,8 @@ import time
 import unittest
 
 from exit_status import kExitKeyPressed
-from zendrel_harness import DATE, TIME, Device, Run, Terminal, Workspace, closing_line, ini
+from zendrel_harness import (DATE, TIME, Device, Run, Terminal, Workspace, closing_line, ini,
+                             unread_bytes)
 
 EOL = b"\r\r\n"  # CR LF from the receiver, the terminal's ONLCR adds a CR
 IDLE_SECONDS = 3.0
@@ -104,6 +105,61 @@ class PortReturnTest(unittest.TestCase):
         self.assertEqual(9, self.run_.finish(), self.terminal.screen)
         self.assertEqual(self.terminal.settings(), self.terminal.initial)
 
+
+class PseudoTerminalPortTest(unittest.TestCase):
+    """A port named by a pseudo-terminal itself: once it closes, its number
+    goes to the next terminal that is opened, which is not the device."""
+
+    # Long enough for two reopen attempts of a port that can return.
+    ATTEMPT_SECONDS = 2.5
+
+    def setUp(self):
+        self.work = Workspace()
+        self.terminal = Terminal()
+        self.device = Device()
+        self.others = []
+        self.portstr = self.device.portstr()
+        self.work.write("Zendrel.ini", ini(PORTSTR=self.portstr, FILESTR="run.log"))
+        self.run_ = Run([], self.work.path, self.terminal)
+        self.run_.wait_port_open(self.device)
+
+    def tearDown(self):
+        self.run_.kill()
+        for device in [self.device] + self.others:
+            device.close()
+        self.terminal.close()
+        self.work.remove()
+
+    def terminal_with_the_old_number(self, path):
+        """Opens pseudo-terminals until the system hands out path again."""
+        for _ in range(64):
+            other = Device()
+            self.others.append(other)
+            if other.path == path:
+                return other
+        self.skipTest("the system did not give %s out again" % path)
+
+    def test_the_next_terminal_with_its_number_is_left_alone(self):
+        path = self.device.path
+        self.device.send(b"before\r")
+        self.run_.wait_for_screen(b"before" + EOL)
+        self.device.close()
+        self.run_.wait_for_screen(b"Port lost at ")
+        other = self.terminal_with_the_old_number(path)
+        other.send(b"password typed after sudo\r")
+        end = time.monotonic() + self.ATTEMPT_SECONDS
+        while time.monotonic() < end:
+            self.terminal.pump(0.1)
+        self.assertNotIn(b"Port back", self.terminal.screen)
+        # Its input was never taken, nor its settings changed.
+        self.assertEqual(unread_bytes(other.slave), len(b"password typed after sudo\r"))
+        self.terminal.type(b"\x1b")
+        self.assertEqual(kExitKeyPressed, self.run_.finish(), self.terminal.screen)
+        self.assertRegex(self.terminal.screen, b"Port lost at " + TIME + b" on " + DATE + b": "
+                         + re.escape(self.portstr.encode())
+                         + b" \\(a pseudo-terminal does not come back\\)" + EOL)
+        self.assertNotIn(b"password", self.terminal.screen)
+        self.assertRegex(self.work.read("run.log"), b"^before\r\n" + closing_line(50) + b"$")
 
 if __name__ == "__main__":
     unittest.main()

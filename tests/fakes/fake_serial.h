@@ -32,6 +32,8 @@ struct FakeSerialState {
   // before fail every call but Close, as a removed adapter's do.
   bool unplugged = false;
   int plug_count = 0;  // devices remember the count they were opened at
+  // What CanReturn answers: false plays a pseudo-terminal.
+  bool can_return = true;
 
   bool Fails(const std::string& call) const { return failing.count(call) != 0; }
   size_t Count(const std::string& call) const;
@@ -81,6 +83,7 @@ class FakeSerialPlatform : public SerialPlatform {
   }
   std::unique_ptr<SerialDevice> Open(const std::string& path, const SerialConfig& config) override;
   bool Present(const std::string& path, const SerialConfig& config) override;
+  bool CanReturn(const std::string&, const SerialConfig&) override { return state->can_return; }
 
   std::shared_ptr<FakeSerialState> state;
 };

@@ -85,6 +85,7 @@ class DsrDropsPlatform : public SerialPlatform {
     return std::make_unique<DsrDropsDevice>();
   }
   bool Present(const std::string&, const SerialConfig&) override { return true; }
+  bool CanReturn(const std::string&, const SerialConfig&) override { return true; }
 };
 
 // A port whose read and write never come back.

@@ -64,6 +64,28 @@ TEST_F(PortReturnTest, ALostPortIsClosedAtOnceAndReceivingGoesOnWhenItIsBack) {
   EXPECT_EQ(0, serial.state->open_devices);
 }
 
+TEST_F(PortReturnTest, ADeviceThatCannotComeBackIsNeverOpenedAgain) {
+  // A pseudo-terminal's number is given to the next terminal opened: what
+  // appears under the old name is someone else's.
+  serial.state->can_return = false;
+  serial.state->Receive("before\r");
+  AtPause(2, [this] { serial.state->Unplug(); });
+  AtPause(10, [this] {
+    serial.state->Plug();
+    serial.state->Receive("typed by someone else\r");
+  });
+  AtPause(5 * kPausesPerSecond, [this] { keys.PushChar('?'); });
+  AtPause(5 * kPausesPerSecond + 5, [this] { keys.PushChar(27); });
+  EXPECT_EQ(50, Run(Ini()));
+  EXPECT_EQ(Lines({"before", "Port lost" + kAt + ": " + kPort + " (a pseudo-terminal does not come back)",
+                   Globals.StatusStr, "Normal exit, User pressed exit key"}),
+            Console());
+  EXPECT_EQ("before\r\nExit Code: 50" + kAt + "\r\n", Log());
+  EXPECT_EQ(1u, Opens());
+  EXPECT_EQ(0u, serial.state->Count("Present"));
+  EXPECT_EQ(0, serial.state->open_devices);
+}
+
 TEST_F(PortReturnTest, AMissingDeviceIsOnlyLookedForAndAFailingOpenIsTriedOnceASecond) {
   AtPause(2, [this] { serial.state->Unplug(); });
   AtPause(2 + 5 * kPausesPerSecond, [this] {
