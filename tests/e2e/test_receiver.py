@@ -125,7 +125,7 @@ class StartupExits(ReceiverCase):
         # Promptly: the open does not wait for a reader that may never come.
         os.mkfifo(os.path.join(self.work.path, "run.log"))
         self.work.write("Zendrel.ini", ini(PORTSTR=self.device.portstr(), FILESTR="run.log"))
-        screen = self.run_to_end(status=59)
+        screen = self.run_to_end(status=kExitLogOpenFailed)
         self.assertEqual(screen, screen_lines(b"***Error*** opening file: run.log",
                                               b"Error reported was: 2",
                                               b"***ERROR*** exit, ExitCode: 59"))
@@ -156,7 +156,7 @@ class Records(ReceiverCase):
             run = self.start()
             run.wait_port_open(self.device)
             self.device.send(b"12.5\r\n13.0\r\n\x04")
-            self.finish(run, 51)
+            self.finish(run, kExitEotReceived)
             got = b""
             while True:
                 chunk = os.read(reader, 65536)

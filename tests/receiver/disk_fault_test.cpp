@@ -133,7 +133,7 @@ TEST_F(DiskFaultRunTest, ACutRecordIsSaidOnceWhenTheClosingLineFailsToo) {
   disk.FailNth(FakeDisk::Op::Truncate, 1, EIO);
   disk.FailNth(FakeDisk::Op::Truncate, 2, EIO);
   serial.state->Receive(Times(2, kRecord) + "\x04");
-  EXPECT_EQ(61, RunOnDisk());
+  EXPECT_EQ(kExitLogWriteFailed, RunOnDisk());
   EXPECT_EQ(Lines({"12.5", "12.5", "***Error*** writting file: log.txt", "Error reported was: 3",
                    "***Error*** the log may end in a cut record: log.txt",
                    "***ERROR*** exit, ExitCode: 61"}),

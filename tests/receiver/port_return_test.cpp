@@ -76,7 +76,7 @@ TEST_F(PortReturnTest, ADeviceThatCannotComeBackIsNeverOpenedAgain) {
   });
   AtPause(5 * kPausesPerSecond, [this] { keys.PushChar('?'); });
   AtPause(5 * kPausesPerSecond + 5, [this] { keys.PushChar(27); });
-  EXPECT_EQ(50, Run(Ini()));
+  EXPECT_EQ(kExitKeyPressed, Run(Ini()));
   EXPECT_EQ(Lines({"before", "Port lost" + kAt + ": " + kPort + " (a pseudo-terminal does not come back)",
                    Globals.StatusStr, "Normal exit, User pressed exit key"}),
             Console());
