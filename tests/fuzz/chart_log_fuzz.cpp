@@ -1,4 +1,3 @@
-// fuzz-sources: chart/record_reader.cpp chart/number_reading.cpp chart/series_naming.cpp chart/wall_clock.cpp chart/page_text.cpp
 // Log bytes of any kind through the chart's reading: the line splitter gives
 // the same lines however the bytes are cut into pieces, every line reads as
 // a record or a closing line without reading past it, its numbers are read

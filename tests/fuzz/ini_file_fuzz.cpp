@@ -1,4 +1,3 @@
-// fuzz-sources: console/ files/ receiver/ tests/fakes/
 // A whole INI file of any bytes, read by READINIFILE from the in-memory
 // disk: the read must end (no stall on long lines, byte 26 or a missing
 // last line end), close the file, print nothing, and leave only settings

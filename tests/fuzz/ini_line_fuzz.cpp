@@ -1,4 +1,3 @@
-// fuzz-sources: console/ files/ receiver/
 // One INI line of any bytes through CLEANINISTR, and the same bytes as a
 // value through the numeric value and every key's value rule: nothing may
 // crash or read past the text, and what comes out must be a setting the

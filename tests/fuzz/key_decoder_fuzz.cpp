@@ -4,7 +4,6 @@
 // go through the terminal key source in reads and pauses that the input
 // chooses (the escape delay, the look throttle, the foreground rule), and
 // every event it gives is a press or a release with a repeat count of 1.
-// fuzz-sources: console/terminal_decoder.cpp console/terminal_keys.cpp console/keys.cpp console/key_tables.cpp console/console_input.cpp console/clock.cpp
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,3 @@
-// fuzz-sources: files/port_spec.cpp
 // Any byte string: the parser must neither crash nor read past the string,
 // and what it accepts must be a configuration it could have produced.
 

@@ -1,4 +1,3 @@
-// fuzz-sources: console/ files/ receiver/ tests/fakes/
 // The receive loop fed any device bytes (then an EOT, so that it ends),
 // logging to the in-memory disk: every record holds only bytes 9 and 32 to
 // 126 and is never empty, the records are exactly the lines of the bytes,
