@@ -45,8 +45,12 @@ def holds_open(pid, path):
 
 
 def process_state(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        return f.read().rsplit(")", 1)[1].split()[0]
+    """The process's state letter; "gone" once it has been reaped."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except (FileNotFoundError, ProcessLookupError):
+        return "gone"
 
 
 def in_key_mode(terminal):
@@ -157,7 +161,7 @@ class BackgroundJob(UnattendedCase):
         self.wait_for_log(b"sent in the foreground\r\n")
         self.terminal.type(b"\x1b")
         # Typed only once the job is gone, or the receiver reads it too.
-        wait_for(lambda: not os.path.exists("/proc/%d" % pid) or process_state(pid) == "Z",
+        wait_for(lambda: not os.path.exists("/proc/%d" % pid) or process_state(pid) in ("Z", "gone"),
                  "the end of the job", pump=self.terminal.pump)
         status = self.command('echo "X=$?=X"', rb"X=(\d+)=X")
         self.assertEqual(status, b"50", self.terminal.screen)
