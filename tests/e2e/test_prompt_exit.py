@@ -20,7 +20,8 @@ import unittest
 
 from exit_status import kExitInterrupted, kExitKeyPressed
 from log_folder_case import LogFolderCase
-from zendrel_harness import ZENDREL, Device, Run, Terminal, Workspace, ini, read_until
+from zendrel_harness import (ZENDREL, Device, Run, Terminal, Workspace, in_key_mode, ini,
+                             read_until)
 
 CHILD = os.path.join(os.environ.get("ZENDREL_TESTS_BIN", "build/tests"), "exit_state_child")
 RECORD = b"before the end\r\n"
@@ -131,7 +132,7 @@ class ReceiverPromptExitTest(ReceiverCase):
                                            FILESTR="run.log"))
         run = Run([], self.work.path, self.terminal, stderr_pipe=True)
         try:
-            run.wait_port_open(self.device)
+            run.wait_port_held(self.device)
             shown = len(self.terminal.screen)
             seconds = interrupt_and_time(run.process)
             say("open's DSR wait", seconds)
@@ -178,9 +179,10 @@ class StalledConsoleTest(ReceiverCase):
         reading the console, and waits until all are logged; returns them."""
         log = os.path.join(self.work.path, "run.log")
         deadline = time.monotonic() + 10
-        while not os.path.exists(log) and time.monotonic() < deadline:
+        while not in_key_mode(self.terminal):
+            if time.monotonic() > deadline:
+                self.fail("the receive loop never started")
             time.sleep(0.02)
-        time.sleep(0.3)  # past the start-up: the receive loop runs
         data = b"".join(b"reading %06d ........................\r\n" % n for n in range(lines))
         for start in range(0, len(data), 4096):
             # A receiver stuck in its console write would stop reading the port.

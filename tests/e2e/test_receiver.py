@@ -275,7 +275,7 @@ class Keys(ReceiverCase):
         deadline = time.monotonic() + 10
         while self.work.read("run.log") != b"12.5\r\n13.0\r\n" and time.monotonic() < deadline:
             time.sleep(0.01)
-        time.sleep(0.1)
+        run.wait_until_pausing()
         self.terminal.type(b"\x03")
         screen = self.finish(run, kExitInterrupted)
         self.assertEqual(run.stderr, b"\nAborting due to runtime error 9 (\"interrupted\" signal)"

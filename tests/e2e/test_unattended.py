@@ -15,7 +15,7 @@ import time
 import unittest
 
 from exit_status import kExitEotReceived, kExitKeyPressed
-from zendrel_harness import ZENDREL, Device, Terminal, Workspace, closing_line, ini
+from zendrel_harness import ZENDREL, Device, Terminal, Workspace, closing_line, in_key_mode, ini
 
 # ASan builds run several times slower; every wait below is for a condition,
 # and this is only how long to wait before calling the run stuck.
@@ -51,12 +51,6 @@ def process_state(pid):
             return f.read().rsplit(")", 1)[1].split()[0]
     except (FileNotFoundError, ProcessLookupError):
         return "gone"
-
-
-def in_key_mode(terminal):
-    # Our key mode is the only one that switches the suspend character off
-    # (a shell's line editor leaves it).
-    return terminal.settings()[6][termios.VSUSP] == b"\x00"
 
 
 def controlling_terminal():

@@ -8,6 +8,7 @@ into the other end is what the instrument sends.
 
 import fcntl
 import os
+import platform
 import re
 import select
 import shutil
@@ -37,6 +38,28 @@ def closing_line(code):
 def unread_bytes(fd):
     """Bytes waiting in a terminal's input queue."""
     return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
+
+
+# The numbers of nanosleep and clock_nanosleep, as /proc/PID/syscall shows them.
+SLEEP_CALLS = {"x86_64": ("35", "230"), "aarch64": ("101", "115")}
+
+
+def in_key_mode(terminal):
+    """True once the receive loop runs: its first key poll switches the
+    terminal to key mode, the only mode that switches the suspend
+    character off (a shell's line editor leaves it)."""
+    return terminal.settings()[6][termios.VSUSP] == b"\x00"
+
+
+def main_thread_pausing(pid):
+    """True while the program's main thread sleeps in the receive loop's
+    pause, its only sleep: the loop is between two looks at the port."""
+    try:
+        with open("/proc/%d/task/%d/syscall" % (pid, pid)) as f:
+            fields = f.read().split()
+    except OSError:
+        return False
+    return bool(fields) and fields[0] in SLEEP_CALLS.get(platform.machine(), ())
 
 
 class Device:
@@ -137,8 +160,15 @@ class Run:
         raise AssertionError("screen never showed %r; it has %r" % (pattern, self.terminal.screen))
 
     def wait_port_open(self, device, timeout=10):
-        """Waits until the receiver holds the device open, then a little
-        longer so that the port is set up and the receive loop runs."""
+        """Waits until the receiver holds the device open and its receive
+        loop runs, so that what the device sends from now on is read."""
+        end = time.monotonic() + timeout
+        self.wait_port_held(device, timeout)
+        self.wait_until(lambda: in_key_mode(self.terminal), "the receive loop", end)
+
+    def wait_port_held(self, device, timeout=10):
+        """Waits until the receiver holds the device open (it may still be
+        setting the port up)."""
         end = time.monotonic() + timeout
         fd_dir = "/proc/%d/fd" % self.process.pid
         while time.monotonic() < end:
@@ -154,8 +184,19 @@ class Run:
                                      % (self.process.returncode, self.terminal.screen))
         else:
             raise AssertionError("receiver never opened " + device.path)
-        settle = time.monotonic() + 0.3
-        while time.monotonic() < settle:
+
+    def wait_until_pausing(self, timeout=10):
+        """Waits until the receive loop sleeps between two looks at the port."""
+        self.wait_until(lambda: main_thread_pausing(self.process.pid), "the receive loop's pause",
+                        time.monotonic() + timeout)
+
+    def wait_until(self, condition, what, end):
+        while not condition():
+            if self.process.poll() is not None:
+                raise AssertionError("receiver ended with %d before %s; screen %r"
+                                     % (self.process.returncode, what, self.terminal.screen))
+            if time.monotonic() > end:
+                raise AssertionError("gave up waiting for %s; screen %r" % (what, self.terminal.screen))
             self.terminal.pump(0.02)
 
     def finish(self, timeout=10):
