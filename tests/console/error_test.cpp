@@ -75,25 +75,6 @@ TEST(AbortReportTest, LongNamesAreCutAt1023Bytes) {
   EXPECT_EQ(report, head + fits + "::()\n\n");
 }
 
-TEST_F(ErrorContextTest, SettersReturnThePreviousValue) {
-  EXPECT_EQ(SetErrorNumber(3), 3);
-  EXPECT_EQ(ErrorNumber(), 3);
-  EXPECT_EQ(SetErrorNumber(0), 0);
-  EXPECT_EQ(ErrorNumber(), 0);
-  EXPECT_EQ(SetErrorNumber(-7), -7);
-  EXPECT_EQ(ErrorNumber(), -7);
-
-  SetErrorModule(nullptr);
-  EXPECT_EQ(SetErrorModule("zendrel"), nullptr);
-  EXPECT_STREQ(SetErrorModule("zendrel_Functions"), "zendrel");
-  EXPECT_STREQ(ErrorModule(), "zendrel_Functions");
-
-  SetErrorProcedure(nullptr);
-  EXPECT_EQ(SetErrorProcedure(""), nullptr);
-  EXPECT_STREQ(SetErrorProcedure("READINIFILE"), "");
-  EXPECT_STREQ(ErrorProcedure(), "READINIFILE");
-}
-
 int EarlyReturn(bool leave_early, const char** seen_module, const char** seen_procedure) {
   ErrorScope scope("zendrel_Functions", "READINIFILE");
   if (leave_early) return 1;

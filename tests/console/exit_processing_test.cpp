@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +22,17 @@ using ::testing::ExitedWithCode;
 void Mark(const char* text) { WriteStandardError(text, std::char_traits<char>::length(text)); }
 void RestoreMarker() { Mark("restore>"); }
 void CloseMarker() { Mark("close>"); }
+void DrainMarker(unsigned, unsigned) { Mark("drain>"); }
+
+// Ends the child when a case hangs (a thread parked that should have
+// ended the process), so that the case fails at once with its own status.
+void StartWatchdog() {
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    Mark("hung>");
+    std::_Exit(99);
+  }).detach();
+}
 
 class ExitProcessingTest : public ::testing::Test {
  protected:
@@ -30,10 +44,11 @@ TEST_F(ExitProcessingTest, StepsRunInOrderThenTheStatusEndsTheProcess) {
       {
         SetConsoleRestoreHook(RestoreMarker);
         SetCloseAllFilesHook(CloseMarker);
+        SetConsoleDrainHook(DrainMarker);
         SetExitMessage("message");
         EndProcess(37);
       },
-      ExitedWithCode(37), "^restore>close>message$");
+      ExitedWithCode(37), "^restore>close>drain>message$");
 }
 
 TEST_F(ExitProcessingTest, NormalEndWritesNothing) {
@@ -51,12 +66,14 @@ TEST_F(ExitProcessingTest, AbortReportNamesTheCurrentProcedure) {
       {
         SetErrorModule("zendrel");
         SetErrorProcedure("");
+        SetCloseAllFilesHook(CloseMarker);
+        SetConsoleDrainHook(DrainMarker);
         ErrorScope scope("zendrel_Functions", "COMMUNICATIONS");
         AbortReport(13);
       },
       ExitedWithCode(13),
-      "Aborting due to runtime error 13 .\"termination request\" signal. in "
-      "zendrel_Functions::COMMUNICATIONS..");
+      "^close>drain>\nAborting due to runtime error 13 .\"termination request\" signal. in "
+      "zendrel_Functions::COMMUNICATIONS..\n\n$");
 }
 
 // A second caller (the signal thread, say) arriving while the first one is
@@ -104,10 +121,74 @@ TEST_F(ExitProcessingTest, CloseHookWaitingForTheMainThreadDoesNotDeadlock) {
 TEST_F(ExitProcessingTest, AbortReportFromInsideExitProcessingEnds) {
   EXPECT_EXIT(
       {
+        StartWatchdog();
         SetCloseAllFilesHook([] { AbortReport(12); });
         EndProcess(0);
       },
       ExitedWithCode(12), "Aborting due to runtime error 12 ");
+}
+
+// Whichever step fails, and however: an abort report, a second end asked
+// for from inside the step, or a real fault signal. The thread running the
+// steps is the only one that can end the process, so it must never park.
+enum class Step { kRestore, kClose, kDrain };
+enum class Failure { kAbortReport, kEndProcess, kFaultSignal };
+Step g_failing_step;
+Failure g_failure;
+
+void FailHere(Step step) {
+  if (step != g_failing_step) return;
+  switch (g_failure) {
+    case Failure::kAbortReport: AbortReport(11);
+    case Failure::kEndProcess: EndProcess(61);
+    case Failure::kFaultSignal: std::raise(SIGSEGV);
+  }
+}
+
+TEST_F(ExitProcessingTest, AFailureInsideAnyExitStepEndsTheProcess) {
+  const struct {
+    Step step;
+    Failure failure;
+    int status;
+    const char* stderr_pattern;
+  } cases[] = {
+      {Step::kRestore, Failure::kAbortReport, 11, "^\nAborting due to runtime error 11 "},
+      {Step::kClose, Failure::kAbortReport, 11, "^restore>\nAborting due to runtime error 11 "},
+      {Step::kDrain, Failure::kAbortReport, 11, "^restore>close>\nAborting due to runtime error 11 "},
+      {Step::kRestore, Failure::kEndProcess, 61, "^$"},
+      {Step::kClose, Failure::kEndProcess, 61, "^restore>$"},
+      {Step::kDrain, Failure::kEndProcess, 61, "^restore>close>$"},
+      {Step::kClose, Failure::kFaultSignal, 12, "^restore>\nAborting due to runtime error 12 "},
+      {Step::kDrain, Failure::kFaultSignal, 12, "^restore>close>\nAborting due to runtime error 12 "},
+  };
+  for (const auto& c : cases) {
+    g_failing_step = c.step;
+    g_failure = c.failure;
+    EXPECT_EXIT(
+        {
+          StartWatchdog();
+          StartRuntimeServices();
+          // A fault handler may put the terminal back once more (POSIX
+          // does); only the first run is marked.
+          SetConsoleRestoreHook([] {
+            FailHere(Step::kRestore);
+            static bool marked = false;
+            if (!marked) Mark("restore>");
+            marked = true;
+          });
+          SetCloseAllFilesHook([] {
+            FailHere(Step::kClose);
+            Mark("close>");
+          });
+          SetConsoleDrainHook([](unsigned, unsigned) {
+            FailHere(Step::kDrain);
+            Mark("drain>");
+          });
+          EndProcess(37);
+        },
+        ExitedWithCode(c.status), c.stderr_pattern)
+        << "step " << static_cast<int>(c.step) << ", failure " << static_cast<int>(c.failure);
+  }
 }
 
 }  // namespace
