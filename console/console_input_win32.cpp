@@ -3,10 +3,23 @@
 //
 // Closing the console window, logging off and shutting down end the process
 // through exit processing, from the thread that Windows sends the event on
-// (it allows five seconds before it ends the process itself): the close key
-// is queued first, then the hang-up hook runs and exit processing closes the
-// files, and the process ends with 129, the status of a POSIX hang-up. The
-// receiver's own closing steps do not run (no closing line in the log).
+// (it allows about five seconds before it ends the process itself): the
+// close key is queued first, then the hang-up hook runs and exit processing
+// closes the files, writes out the console for at most two seconds, and the
+// process ends with 129, the status of a POSIX hang-up. The receiver's own
+// closing steps do not run (no closing line in the log).
+//
+// The handler and the session window are installed when the run-time
+// services start, before the INI file is read, and stay until the process
+// ends: a close during start-up (a wait for DSR, say) ends through exit
+// processing too, and a close during a normal end, which may be writing out
+// a slow console, hurries that end instead of letting the system's default
+// action end the process with a status and a console of its own.
+//
+// A log-off is sent to every process that watches for one, whoever logs
+// off, a service's too. It ends the program only on the interactive window
+// station, where the log-off is the program's own session's; a program in
+// a service's window station carries on.
 //
 // A console program that loads USER32 (MapVirtualKeyA is there) is no longer
 // sent the log-off and shut-down control events; Windows sends the session's
@@ -20,35 +33,65 @@
 #include "console/keys.h"
 #include "console/runtime.h"
 #include "console/runtime_platform.h"
+#include "console/session_end.h"
 
 #include <windows.h>
 
 namespace {
 
-// Set once at the first use of the console and at the handler's install;
-// read by the restore hook, also from a fault, so plain flags and handles.
+// Set once at the first use of the console; read by the restore hook, also
+// from a fault, so plain flags and handles.
 HANDLE g_input = nullptr;
 DWORD g_saved_mode = 0;
 volatile LONG g_mode_changed = 0;
 volatile LONG g_handler_installed = 0;
 
+// A service's program runs on a window station of its own, which is not
+// visible; when the station cannot be asked, the log-off is taken as ours,
+// as it always was.
+bool OnInteractiveWindowStation() {
+  HWINSTA station = GetProcessWindowStation();
+  USEROBJECTFLAGS flags = {};
+  if (station == nullptr ||
+      !GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr)) {
+    return true;
+  }
+  return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+SessionEndResponse ResponseTo(DWORD type) {
+  // Asked only for a log-off: a close or a shut-down ends the program anyway.
+  const bool own_session = type != CTRL_LOGOFF_EVENT || OnInteractiveWindowStation();
+  return RespondToSessionEnd(type, own_session);
+}
+
 // After the close key has been queued: the hang-up hook, exit processing.
+// During an end already under way it only hurries that end (exit processing
+// parks this thread and the ending thread stops waiting for the console).
 [[noreturn]] void EndWithTheConsole() {
-  RunHangupHook();
-  EndProcess(kExitHangup);
+  if (!ExitProcessingStarted()) RunHangupHook();
+  EndProcessWithinDeadline(kExitHangup);
 }
 
 BOOL WINAPI ControlHandler(DWORD type) {
-  // True for close, log-off and shut-down, with the close key queued. Ctrl+C
-  // goes on to the C runtime's handler (SIGINT), Ctrl+Break to the system's
-  // default action.
-  if (!OnConsoleControl(type)) return FALSE;
+  // Ctrl+C goes on to the C runtime's handler (SIGINT), Ctrl+Break to the
+  // system's default action. Another user's log-off is taken and ignored:
+  // passed on, the system's default action would end the process.
+  switch (ResponseTo(type)) {
+    case SessionEndResponse::kPassOn:
+      return FALSE;
+    case SessionEndResponse::kCarryOn:
+      return TRUE;
+    case SessionEndResponse::kEndProgram:
+      break;
+  }
+  OnConsoleControl(type);  // the close key
   EndWithTheConsole();
 }
 
-// Exit processing, also from a fault: single system calls only.
+// Exit processing, also from a fault: single system calls only. The control
+// handler stays: a close from here on must hurry the end, not end it.
 void RestoreConsole() {
-  if (g_handler_installed) SetConsoleCtrlHandler(ControlHandler, FALSE);
   if (g_mode_changed) SetConsoleMode(g_input, g_saved_mode);
 }
 
@@ -60,7 +103,9 @@ LRESULT CALLBACK SessionWindowProc(HWND window, UINT message, WPARAM wparam, LPA
       // FALSE: the end was called off. Windows may end the process as soon
       // as this message has been answered, so exit processing runs here.
       if (wparam != FALSE) {
-        OnConsoleControl((lparam & ENDSESSION_LOGOFF) != 0 ? CTRL_LOGOFF_EVENT : CTRL_SHUTDOWN_EVENT);
+        const DWORD type = (lparam & ENDSESSION_LOGOFF) != 0 ? CTRL_LOGOFF_EVENT : CTRL_SHUTDOWN_EVENT;
+        if (ResponseTo(type) != SessionEndResponse::kEndProgram) return 0;
+        OnConsoleControl(type);
         EndWithTheConsole();
       }
       return 0;
@@ -146,13 +191,13 @@ class Win32ConsoleInput : public ConsoleInput {
     return static_cast<uint16_t>(MapVirtualKeyA(virtual_key, MAPVK_VK_TO_CHAR) & 0xFFFF);
   }
 
-  // Without the handler a closed console ends the process at once, as
-  // before; the session watch is independent of it.
+  // Run by the start of the run-time services and again by the first key
+  // poll: only the first call installs. Without the handler a closed
+  // console ends the process at once, as before; the session watch is
+  // independent of it.
   void InstallControlHandler() override {
-    if (SetConsoleCtrlHandler(ControlHandler, TRUE)) {
-      g_handler_installed = 1;
-      SetConsoleRestoreHook(RestoreConsole);
-    }
+    if (InterlockedExchange(&g_handler_installed, 1) != 0) return;
+    SetConsoleCtrlHandler(ControlHandler, TRUE);
     StartSessionWatch();
   }
 

@@ -27,6 +27,10 @@ std::atomic<DrainHook> g_console_drain_hook{nullptr};
 // a second more when it takes none (a pager that a user is scrolling back).
 constexpr unsigned kDrainStallMs = 1000;
 constexpr unsigned kDrainUnlimitedMs = ~0u;
+// An end that the system allows about five seconds (a closing console, a
+// log-off, a shut-down on Windows) must be over well before the system ends
+// the process itself with a status of its own.
+constexpr unsigned kDeadlineDrainMs = 2000;
 // After a signal the process must be gone within 100 ms of it.
 constexpr unsigned kPromptDrainMs = 50;
 
@@ -62,8 +66,7 @@ void RunHook(const std::atomic<Hook>& hook) {
   if (h != nullptr) h();
 }
 
-// prompt: the end of an abort report, whose console wait is kept short.
-[[noreturn]] void RunExitSteps(int status, bool prompt) {
+[[noreturn]] void RunExitSteps(int status, ConsoleDrain drain) {
   char message[kExitMessageLimit];
   size_t size = 0;
   {
@@ -75,9 +78,19 @@ void RunHook(const std::atomic<Hook>& hook) {
   RunHook(g_close_all_files_hook);
   // After the log is closed, so a console that takes nothing cannot delay
   // that; before the report, so that the report comes after the lines.
-  RunConsoleDrainHook(prompt);
+  RunConsoleDrainHook(drain);
   if (size > 0) WriteStandardError(message, size);
   TerminateProcessNow(status);
+}
+
+// The exit steps of an end without a message of its own.
+[[noreturn]] void EndProcessWithDrain(int status, ConsoleDrain drain) {
+  if (!ClaimProcessEnd()) {
+    if (t_running_exit_steps) TerminateProcessNow(status);
+    ParkUntilProcessEnd();
+  }
+  t_running_exit_steps = true;
+  RunExitSteps(status, drain);
 }
 
 }  // namespace
@@ -89,13 +102,10 @@ void StartRuntimeServices() {
   StartPlatformSignals();
 }
 
-void EndProcess(int status) {
-  if (!ClaimProcessEnd()) {
-    if (t_running_exit_steps) TerminateProcessNow(status);
-    ParkUntilProcessEnd();
-  }
-  t_running_exit_steps = true;
-  RunExitSteps(status, false);
+void EndProcess(int status) { EndProcessWithDrain(status, ConsoleDrain::kWhileItFlows); }
+
+void EndProcessWithinDeadline(int status) {
+  EndProcessWithDrain(status, ConsoleDrain::kWithinDeadline);
 }
 
 void EndProcessWithMessage(int status, const char* message, size_t size) {
@@ -108,7 +118,7 @@ void EndProcessWithMessage(int status, const char* message, size_t size) {
   }
   t_running_exit_steps = true;
   StoreMessage(message, size);
-  RunExitSteps(status, true);
+  RunExitSteps(status, ConsoleDrain::kPrompt);
 }
 
 void SetExitMessage(const std::string& message) { StoreMessage(message.data(), message.size()); }
@@ -122,13 +132,19 @@ void RunConsoleRestoreHook() { RunHook(g_console_restore_hook); }
 void RunHangupHook() { RunHook(g_hangup_hook); }
 void RunCloseAllFilesHook() { RunHook(g_close_all_files_hook); }
 
-void RunConsoleDrainHook(bool prompt) {
+void RunConsoleDrainHook(ConsoleDrain kind) {
   const DrainHook drain = g_console_drain_hook.load();
   if (drain == nullptr) return;
-  if (prompt) {
-    drain(kPromptDrainMs, kPromptDrainMs);
-  } else {
-    drain(kDrainStallMs, kDrainUnlimitedMs);
+  switch (kind) {
+    case ConsoleDrain::kWhileItFlows:
+      drain(kDrainStallMs, kDrainUnlimitedMs);
+      break;
+    case ConsoleDrain::kWithinDeadline:
+      drain(kDrainStallMs, kDeadlineDrainMs);
+      break;
+    case ConsoleDrain::kPrompt:
+      drain(kPromptDrainMs, kPromptDrainMs);
+      break;
   }
 }
 

@@ -18,6 +18,12 @@ void StartRuntimeServices();
 // two threads at once: the first caller ends the process, the other waits.
 [[noreturn]] void EndProcess(int status);
 
+// EndProcess for an end that the system allows only a few seconds before it
+// ends the process with a status of its own (the Windows console's close,
+// a log-off, a shut-down): the console drain stops after 2 s in all, even
+// while standard output still takes bytes.
+[[noreturn]] void EndProcessWithinDeadline(int status);
+
 // The exit message that exit processing writes to standard error.
 void SetExitMessage(const std::string& message);
 

@@ -32,9 +32,13 @@ bool ProcessEnding();
 void RunConsoleRestoreHook();
 void RunHangupHook();
 void RunCloseAllFilesHook();
-// Writes out the queued console output: briefly when prompt (a signal ends
-// the process), else for as long as standard output takes it.
-void RunConsoleDrainHook(bool prompt);
+// How long exit processing writes out the queued console output.
+enum class ConsoleDrain {
+  kWhileItFlows,   // a normal end: for as long as standard output takes it
+  kWithinDeadline, // an end that the system allows a few seconds: 2 s at most
+  kPrompt,         // a signal ends the process: briefly
+};
+void RunConsoleDrainHook(ConsoleDrain kind);
 
 // Parks a thread that reached exit processing after another one (it never
 // returns); the count is for tests that must know the thread is parked.

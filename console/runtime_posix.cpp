@@ -165,7 +165,7 @@ void OnAsynchronousSignal(int signal_number) {
   if (!ClaimProcessEnd()) ParkUntilProcessEnd();
   RunConsoleRestoreHook();
   RunCloseAllFilesHook();
-  RunConsoleDrainHook(true);
+  RunConsoleDrainHook(ConsoleDrain::kPrompt);
   EndByDefaultAction(signal_number);
 }
 

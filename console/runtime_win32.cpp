@@ -19,6 +19,9 @@
 //   the filter never sees it: a vectored handler, which runs before any other,
 //   takes that one code.
 
+// Before <windows.h>: the key-event constants share the names of its macros.
+#include "console/console_input.h"
+
 #include <windows.h>
 
 #include <csignal>
@@ -120,6 +123,10 @@ void StartPlatformSignals() {
   if (SetThreadStackGuarantee(&previous_reserve)) GuardReserveTop(kOverflowReserve);
   AddVectoredExceptionHandler(1, OnIntegerOverflow);
   g_previous_filter = SetUnhandledExceptionFilter(OnUnhandledException);
+  // The console's close and the session's end, from the start on. After the
+  // C runtime's handler (installed with SIGINT above), so that ours is asked
+  // first and passes Ctrl+C on to it.
+  SystemConsoleInput()->InstallControlHandler();
 }
 
 void TerminateProcessNow(int status) {

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "console/error.h"
@@ -74,6 +75,36 @@ TEST_F(ExitProcessingTest, AbortReportNamesTheCurrentProcedure) {
       ExitedWithCode(13),
       "^close>drain>\nAborting due to runtime error 13 .\"termination request\" signal. in "
       "zendrel_Functions::COMMUNICATIONS..\n\n$");
+}
+
+void DrainLimitsMarker(unsigned stall_ms, unsigned total_ms) {
+  const std::string text = "drain " + std::to_string(stall_ms) + "/" +
+                           (total_ms == ~0u ? std::string("unlimited") : std::to_string(total_ms)) + ">";
+  Mark(text.c_str());
+}
+
+// A normal end writes out the console for as long as it takes bytes; an end
+// that the system allows a few seconds (a closing console) stops after two
+// whatever the console does; an abort report waits only briefly.
+TEST_F(ExitProcessingTest, EachEndWaitsForTheConsoleAsLongAsItMay) {
+  EXPECT_EXIT(
+      {
+        SetConsoleDrainHook(DrainLimitsMarker);
+        EndProcess(3);
+      },
+      ExitedWithCode(3), "^drain 1000/unlimited>$");
+  EXPECT_EXIT(
+      {
+        SetConsoleDrainHook(DrainLimitsMarker);
+        EndProcessWithinDeadline(129);
+      },
+      ExitedWithCode(129), "^drain 1000/2000>$");
+  EXPECT_EXIT(
+      {
+        SetConsoleDrainHook(DrainLimitsMarker);
+        AbortReport(13);
+      },
+      ExitedWithCode(13), "^drain 50/50>\r?\nAborting due to runtime error 13 ");
 }
 
 // A second caller (the signal thread, say) arriving while the first one is
