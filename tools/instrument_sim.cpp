@@ -1,6 +1,6 @@
-// instrument_sim: plays a serial instrument (a thermometer sending readings)
-// on a pseudo-terminal, so that the receiver can be run, tested and measured
-// without hardware.
+// instrument_sim (installed as zendrel-instrument-sim): plays a serial
+// instrument (a thermometer sending readings) on a pseudo-terminal, so that
+// the receiver can be run, tested and measured without hardware.
 //
 // It creates a pseudo-terminal pair, puts the device side in raw mode, prints
 // the device path on stdout (one line) and then writes the instrument's lines
@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,10 @@
 namespace {
 
 volatile sig_atomic_t g_stop = 0;
+
+// The name the simulator was started by, for its usage and messages: it is
+// installed under another name than it is built.
+const char* g_program = "instrument_sim";
 
 void OnStopSignal(int) { g_stop = 1; }
 
@@ -60,9 +65,34 @@ struct Options {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: instrument_sim [--link PATH] [--rate N] [--file F] [--count N]\n"
-               "                      [--eot] [--wait-open] [--delay SECONDS] [--hold]\n"
-               "       instrument_sim --flood --bytes N [--eot] [--wait-open] [--link PATH]\n");
+               "usage: %s [--link PATH] [--rate N] [--file F] [--count N]\n"
+               "           [--eot] [--wait-open] [--delay SECONDS] [--hold]\n"
+               "       %s --flood --bytes N [--eot] [--wait-open] [--link PATH]\n",
+               g_program, g_program);
+}
+
+void Fail(const char* what) {
+  std::fprintf(stderr, "%s: %s: %s\n", g_program, what, std::strerror(errno));
+}
+
+// A whole argument as a finite number: "abc", "2x" or "nan" is no value, so
+// a mistyped option is refused instead of becoming 0.
+bool ParseReal(const char* text, double* out) {
+  char* end = nullptr;
+  errno = 0;
+  double value = std::strtod(text, &end);
+  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value)) return false;
+  *out = value;
+  return true;
+}
+
+bool ParseCount(const char* text, long long* out) {
+  char* end = nullptr;
+  errno = 0;
+  long long value = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0) return false;
+  *out = value;
+  return true;
 }
 
 bool ParseOptions(int argc, char** argv, Options* options) {
@@ -79,22 +109,19 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       options->link = v;
     } else if (arg == "--rate") {
       if (!value(&v)) return false;
-      options->rate = std::atof(v);
-      if (options->rate <= 0) return false;
+      if (!ParseReal(v, &options->rate) || options->rate <= 0) return false;
     } else if (arg == "--file") {
       if (!value(&v)) return false;
       options->file = v;
     } else if (arg == "--count") {
       if (!value(&v)) return false;
-      options->count = std::atoll(v);
-      if (options->count < 0) return false;
+      if (!ParseCount(v, &options->count) || options->count < 0) return false;
     } else if (arg == "--bytes") {
       if (!value(&v)) return false;
-      options->bytes = std::atoll(v);
-      if (options->bytes <= 0) return false;
+      if (!ParseCount(v, &options->bytes) || options->bytes <= 0) return false;
     } else if (arg == "--delay") {
       if (!value(&v)) return false;
-      options->delay = std::atof(v);
+      if (!ParseReal(v, &options->delay) || options->delay < 0) return false;
     } else if (arg == "--eot") {
       options->eot = true;
     } else if (arg == "--wait-open") {
@@ -243,6 +270,10 @@ std::vector<std::string> ReadLines(const std::string& path, bool* ok) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 0 && argv[0] != nullptr && argv[0][0] != '\0') {
+    const char* slash = std::strrchr(argv[0], '/');
+    g_program = slash != nullptr ? slash + 1 : argv[0];
+  }
   Options options;
   if (!ParseOptions(argc, argv, &options)) {
     Usage();
@@ -253,7 +284,7 @@ int main(int argc, char** argv) {
     bool ok = false;
     file_lines = ReadLines(options.file, &ok);
     if (!ok || file_lines.empty()) {
-      std::fprintf(stderr, "instrument_sim: cannot read lines from %s\n", options.file.c_str());
+      std::fprintf(stderr, "%s: cannot read lines from %s\n", g_program, options.file.c_str());
       return 1;
     }
   }
@@ -267,18 +298,18 @@ int main(int argc, char** argv) {
 
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-    std::perror("instrument_sim: posix_openpt");
+    Fail("posix_openpt");
     return 1;
   }
   const char* name = ptsname(master);
   if (name == nullptr) {
-    std::perror("instrument_sim: ptsname");
+    Fail("ptsname");
     return 1;
   }
   std::string device = name;
   int own_device = open(device.c_str(), O_RDWR | O_NOCTTY);
   if (own_device < 0) {
-    std::perror("instrument_sim: open device");
+    Fail("open device");
     return 1;
   }
   // Raw, so that the line discipline neither echoes nor translates the bytes
@@ -293,7 +324,7 @@ int main(int argc, char** argv) {
   if (!options.link.empty()) {
     unlink(options.link.c_str());
     if (symlink(device.c_str(), options.link.c_str()) != 0) {
-      std::perror("instrument_sim: symlink");
+      Fail("symlink");
       return 1;
     }
   }
