@@ -30,7 +30,18 @@ ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300 || status=1
 echo "== Windows tests under Wine"
 source "$root/tools/lib/wine.sh"
 start_wine "$root/build-windows"
+# Every program started again because Wine failed to start it, and every
+# test case run again for a deadlock inside Wine's own process end, is
+# listed here, so that they show after a green run too.
+export ZENDREL_RELAUNCH_LOG="$root/build-windows/relaunches.log"
+: >"$ZENDREL_RELAUNCH_LOG"
 ctest --test-dir build-windows -j "$(( jobs < 4 ? jobs : 4 ))" --output-on-failure --timeout 300 || status=1
 stop_wine
+if [[ -s $ZENDREL_RELAUNCH_LOG ]]; then
+  echo "== Started again under Wine: $(wc -l <"$ZENDREL_RELAUNCH_LOG")"
+  cat "$ZENDREL_RELAUNCH_LOG"
+else
+  echo "== Started again under Wine: none"
+fi
 
 exit $status

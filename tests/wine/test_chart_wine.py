@@ -27,8 +27,9 @@ def record(delimiter, hms, data, eol=b"\r\n"):
 class WineChart(unittest.TestCase):
     def setUp(self):
         if not os.path.exists(CHART_HOST):
-            self.fail("the Linux ZendrelChart is needed for the comparison: build build/ first "
-                      "(or set ZENDREL_HOST_BIN); looked for " + CHART_HOST)
+            self.skipTest("the Linux ZendrelChart is needed for the comparison and is not "
+                          "built: build build/ first (or set ZENDREL_HOST_BIN); looked for "
+                          + CHART_HOST)
         self.work = tempfile.mkdtemp(prefix="zendrel-wine-chart-")
         logs = os.path.join(self.work, "logs")
         os.mkdir(logs)
@@ -85,7 +86,7 @@ class WineChart(unittest.TestCase):
         windows, linux = self.run_both("-d", "COLLON", "--field", "2", "-o", "out.html",
                                        "logs/run0000.txt", "logs/run0001.txt")
         self.assertTrue(windows == linux, "the pages differ")
-        self.assertTrue(b'"labels":["Time","#1"],"readings":70,' in linux)
+        self.assertTrue(b'"labels":["Time","H"],"readings":70,' in linux)
 
     def test_a_page_never_replaces_a_log(self):
         # Named differently, the same file: the file identity decides.

@@ -5,9 +5,10 @@ import shlex
 import shutil
 import signal
 import subprocess
-import sys
 import time
 import unittest
+
+from wine_deadlock import say_rerun, termination_threads
 
 EXE = os.path.join(os.environ.get("ZENDREL_BIN", "build-windows/bin"), "Pellumar.exe")
 SOCKETS = ("pellumar-wine-%d" % os.getpid(), "pellumar-wine-%d-again" % os.getpid())
@@ -48,24 +49,15 @@ class PellumarWineTest(unittest.TestCase):
         tmux("new-session", "-d", "-s", SESSION, "-x", "120", "-y", "40", command)
 
     def stuck_in_wine_termination(self):
-        """The program's process id if it is caught in a deadlock of Wine 8's
-        own, else None. Now and then Wine ends the main thread while it holds
-        a lock of Wine's, and the thread that asked for the end of the process
-        waits for that lock for good: the process is left as a zombie leader
-        with one thread (a program that ends itself never leaves its main
-        thread ended before the process)."""
+        """(process id, {thread: functions}) of the program when it is caught
+        in Wine's own deadlock in the end of the process, else None."""
         pane = tmux("display-message", "-p", "-t", SESSION, "#{pane_pid}").strip()
         with open("/proc/%s/task/%s/children" % (pane, pane)) as f:
             children = f.read().split()
         for child in children:
-            try:
-                with open("/proc/%s/stat" % child) as f:
-                    state = f.read().rsplit(")", 1)[1].split()[0]
-                threads = os.listdir("/proc/%s/task" % child)
-            except OSError:
-                continue
-            if state == "Z" and len(threads) > 1:
-                return int(child)
+            inside = termination_threads(int(child))
+            if inside:
+                return int(child), inside
         return None
 
     def wait_for_lines(self, wanted, timeout=60.0):
@@ -110,21 +102,25 @@ class PellumarWineTest(unittest.TestCase):
         return expected
 
     def test_keys_then_interrupt(self):
+        shown = self.keys_then_interrupt()
         try:
-            self.wait_for_lines(self.keys_then_interrupt() + ["EXIT=9"], timeout=20)
+            self.wait_for_lines(shown + ["EXIT=9"], timeout=20)
+            return
         except AssertionError:
+            # Everything of ours was shown and the process did not end: run
+            # the case again only for Wine's deadlock in its own process end.
             stuck = self.stuck_in_wine_termination()
             if stuck is None:
                 raise
-            # Wine's deadlock, after everything of ours was done: once more,
-            # on a tmux server of its own (the first one waits for its pane).
-            sys.stderr.write("Wine deadlocked in the end of the process; running the case again\n")
-            os.kill(stuck, signal.SIGKILL)
-            global SOCKET
-            SOCKET = SOCKETS[1]
-            self.start()
-            self.wait_for_lines(self.keys_then_interrupt() + ["EXIT=9"], timeout=20)
-
+        pid, inside = stuck
+        say_rerun("test_pellumar_wine: Wine deadlocked in the end of process %d (threads %s); "
+                  "running the case again (rerun 1 of 1)" % (pid, inside))
+        os.kill(pid, signal.SIGKILL)
+        # On a tmux server of its own: the first one waits for its pane.
+        global SOCKET
+        SOCKET = SOCKETS[1]
+        self.start()
+        self.wait_for_lines(self.keys_then_interrupt() + ["EXIT=9"], timeout=20)
 
 if __name__ == "__main__":
     unittest.main()

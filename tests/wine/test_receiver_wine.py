@@ -16,7 +16,7 @@ import unittest
 
 from exit_status import (kExitEotReceived, kExitHangup, kExitHelpShown, kExitNoIniFile,
                          kExitNoPortString, kExitPortOpenFailed)
-from wine_session import end_session, start_desktop
+from wine_session import end_session, start_desktop, wait_for_session_window
 
 BIN = os.environ.get("ZENDREL_BIN", "")
 ZENDREL = os.path.join(BIN, "Zendrel.exe")
@@ -164,15 +164,9 @@ class WineReceiver(unittest.TestCase):
             try:
                 os.write(master, b"21.5\r\n22.0\r\n")
                 self.wait_for_log(b"21.5\r\n22.0\r\n")
-                # The session watch starts at the first key poll, on a thread
-                # of its own: ask again until its window has taken it.
-                for _ in range(60):
-                    end_session()
-                    try:
-                        process.wait(timeout=1)
-                        break
-                    except subprocess.TimeoutExpired:
-                        pass
+                # One end of the session, once the window that takes it exists.
+                wait_for_session_window(process)
+                end_session()
                 out, _ = process.communicate(timeout=60)
             finally:
                 if process.poll() is None:

@@ -4,6 +4,11 @@ null graphics driver, which tools/lib/wine.sh sets."""
 
 import os
 import subprocess
+import time
+
+FIND_WINDOW = os.path.join(os.environ.get("ZENDREL_TESTS_BIN", ""), "find_window.exe")
+# The class of the window that the console library's session watch makes.
+SESSION_WATCH = "ZendrelSessionWatch"
 
 
 def start_desktop():
@@ -26,3 +31,25 @@ def end_session():
     subprocess.run(["wine", "wineboot", "--end-session"], stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=60)
     start_desktop()  # it may have ended with the session
+
+
+def wait_for_session_window(process, timeout=60.0):
+    """Waits until the session watch's window exists: it is made on a thread
+    of its own at the first key poll, and a session end sent before it
+    exists reaches nothing. Fails when the process ends first or the time
+    runs out. Only one test runs under Wine at a time (the port lock), so
+    the window is the program's under test."""
+    deadline = time.monotonic() + timeout
+    while True:
+        if process.poll() is not None:
+            raise AssertionError("the program ended (status %s) before its session window existed"
+                                 % process.returncode)
+        found = subprocess.run(["wine", FIND_WINDOW, SESSION_WATCH], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=60).returncode
+        if found == 0:
+            return
+        if time.monotonic() > deadline:
+            raise AssertionError("no window of class %s after %.0f s (find_window: %d)"
+                                 % (SESSION_WATCH, timeout, found))
+        time.sleep(0.1)
