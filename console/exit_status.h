@@ -42,6 +42,15 @@ enum ExitStatus : int {
   kExitSwitchCloseFailed = 64,
   kExitSwitchOpenFailed = 65,
 
+  // ZendrelShip's own ends. A stop is SIGTERM (13) or SIGINT (9).
+  kExitShipUsage = 70,                // the command line was not understood
+  kExitShipConfig = 71,               // the settings file is missing or holds a bad value
+  kExitShipCredentials = 72,          // the credentials file is unreadable, bad, or others may read it
+  kExitShipNoLogs = 73,               // an INI file names no log file
+  kExitShipPositionFile = 74,         // the position file cannot be read or written at start
+  kExitShipCredentialsRefused = 75,   // the broker refused the credentials or the client
+  kExitShipCertificateRefused = 76,   // the broker's certificate failed verification
+
   // The terminal hung up, or the Windows console closed or the session
   // ended: the status of a POSIX hang-up, apart from every other end.
   kExitHangup = 129,

@@ -58,6 +58,13 @@ class DiskHandle {
   virtual int Size(int64_t* size) = 0;
   // The identity of the open file (see FileIdentity).
   virtual int Identify(FileIdentity* identity) = 0;
+  // Forces what was written onto the medium (fsync, FlushFileBuffers): for
+  // a small file that must survive a power cut, not for every log record.
+  virtual int Sync() = 0;
+  // *shared is true when anyone but the owner (group or others) may read
+  // or write the file: a file holding a secret must be the owner's alone,
+  // as ssh wants its keys. Windows reports false (its rights are ACLs).
+  virtual int SharedWithOthers(bool* shared) = 0;
   // Cuts the file to length bytes (never longer than it is).
   virtual int Truncate(int64_t length) = 0;
   // Releases the file. The handle is closed afterwards whatever the result;
@@ -69,6 +76,8 @@ enum class DiskMode {
   Read,    // an existing file, read from its start; others may still
            // write, rename or delete it while it is open
   Append,  // created when missing; every write goes to its end
+  Create,  // created, or emptied when it exists; private to its owner
+           // (mode 0600) when it is created
 };
 
 class Disk {
@@ -79,6 +88,12 @@ class Disk {
   // the handle, or the error. Thread-safe; blocks as the system does.
   virtual int Open(const std::string& name, DiskMode mode,
                    std::unique_ptr<DiskHandle>* handle) = 0;
+  // Gives the file from the name to, replacing a file there in one step (a
+  // reader sees the old file or the new, never a mix), and makes the change
+  // of the folder durable. Returns 0 or the error.
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // Removes the file of that name; 0 also when there was none.
+  virtual int Remove(const std::string& name) = 0;
 };
 
 // The platform disk (POSIX or Win32).

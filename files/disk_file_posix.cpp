@@ -67,6 +67,21 @@ class PosixDiskHandle : public DiskHandle {
     return 0;
   }
 
+  int Sync() override {
+    int result;
+    do {
+      result = ::fsync(fd_);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
+  }
+
+  int SharedWithOthers(bool* shared) override {
+    struct stat info;
+    if (::fstat(fd_, &info) != 0) return errno;
+    *shared = (info.st_mode & (S_IRWXG | S_IRWXO)) != 0;
+    return 0;
+  }
+
   int Truncate(int64_t length) override {
     int result;
     do {
@@ -99,10 +114,22 @@ class PosixDisk : public Disk {
     // with ENXIO instead, as a log that cannot be opened. Writes wait again
     // afterwards, so a FIFO with a reader takes every record.
     const bool append = mode != DiskMode::Read;
-    flags |= append ? (O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK) : O_RDONLY;
+    mode_t permissions = 0666;
+    switch (mode) {
+      case DiskMode::Read:
+        flags |= O_RDONLY;
+        break;
+      case DiskMode::Append:
+        flags |= O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK;
+        break;
+      case DiskMode::Create:
+        flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK;
+        permissions = 0600;
+        break;
+    }
     int fd;
     do {
-      fd = ::open(name.c_str(), flags, 0666);
+      fd = ::open(name.c_str(), flags, permissions);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno;
     if (append) {
@@ -120,6 +147,23 @@ class PosixDisk : public Disk {
       return EISDIR;
     }
     *handle = std::make_unique<PosixDiskHandle>(fd);
+    return 0;
+  }
+
+  int Rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) return errno;
+    // The rename is durable once the folder that holds it is.
+    size_t slash = to.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int result = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return result == EINVAL ? 0 : result;  // a file system that cannot sync folders
+  }
+
+  int Remove(const std::string& name) override {
+    if (::unlink(name.c_str()) != 0 && errno != ENOENT) return errno;
     return 0;
   }
 };

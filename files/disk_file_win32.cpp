@@ -93,6 +93,13 @@ class Win32DiskHandle : public DiskHandle {
     return 0;
   }
 
+  int Sync() override { return FlushFileBuffers(handle_) ? 0 : LastError(); }
+
+  int SharedWithOthers(bool* shared) override {
+    *shared = false;
+    return 0;
+  }
+
   int Truncate(int64_t length) override {
     LARGE_INTEGER at;
     at.QuadPart = length;
@@ -119,12 +126,36 @@ class Win32Disk : public Disk {
     // An appended file is never read back: its writes, its length and the
     // cut-back of a torn record need write access alone, so a folder that
     // lets us write but not read is enough.
-    HANDLE file = mode == DiskMode::Read
-                      ? OpenNative(name, GENERIC_READ, kReaderSharing, OPEN_EXISTING)
-                      : OpenNative(name, GENERIC_WRITE, kWriterSharing, OPEN_ALWAYS);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    switch (mode) {
+      case DiskMode::Read:
+        file = OpenNative(name, GENERIC_READ, kReaderSharing, OPEN_EXISTING);
+        break;
+      case DiskMode::Append:
+        file = OpenNative(name, GENERIC_WRITE, kWriterSharing, OPEN_ALWAYS);
+        break;
+      case DiskMode::Create:
+        file = OpenNative(name, GENERIC_WRITE, kWriterSharing, CREATE_ALWAYS);
+        break;
+    }
     // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS.
     if (file == INVALID_HANDLE_VALUE) return LastError();
     *handle = std::make_unique<Win32DiskHandle>(file);
+    return 0;
+  }
+
+  int Rename(const std::string& from, const std::string& to) override {
+    if (!MoveFileExW(WideFileName(from).c_str(), WideFileName(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return LastError();
+    }
+    return 0;
+  }
+
+  int Remove(const std::string& name) override {
+    if (!DeleteFileW(WideFileName(name).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+      return LastError();
+    }
     return 0;
   }
 };

@@ -58,6 +58,14 @@ int LogFollower::AddSource(const std::string& file_template, int switch_hours) {
 
 void LogFollower::StartAt(const std::vector<LogPosition>& positions) { start_ = positions; }
 
+void LogFollower::Rewind(const std::vector<LogPosition>& positions) {
+  start_ = positions;
+  for (auto& source : sources_) {
+    source->files.clear();
+    source->scanned = false;
+  }
+}
+
 void LogFollower::Discover(Source* source, std::vector<FollowEvent>* events) {
   const LogSequence& sequence = source->sequence;
   std::vector<int> candidates;
@@ -144,6 +152,7 @@ LogFollower::ReadResult LogFollower::ReadFile(Source* source, File* file,
   };
   auto restart = [&](const char* why) {
     FollowEvent event = Event(FollowEvent::Kind::Restarted, source->id, file->name);
+    event.identity = file->identity;
     event.text = why;
     events->push_back(event);
     file->offset = 0;
@@ -161,10 +170,9 @@ LogFollower::ReadResult LogFollower::ReadFile(Source* source, File* file,
   FileIdentity identity;
   error = handle->Identify(&identity);
   if (error != 0) return fail(error);
-  if (file->identity.Known() && identity.Known() && identity != file->identity) {
-    restart("replaced");
-  }
+  bool replaced = file->identity.Known() && identity.Known() && identity != file->identity;
   file->identity = identity;
+  if (replaced) restart("replaced");
   int64_t size = 0;
   error = handle->Size(&size);
   if (error != 0) return fail(error);
@@ -201,6 +209,7 @@ LogFollower::ReadResult LogFollower::ReadFile(Source* source, File* file,
     if (whole || overlong) {
       if (overlong) line_end = at + kMaxRecordBytes;
       FollowEvent event = Event(FollowEvent::Kind::Record, source->id, file->name);
+      event.identity = file->identity;
       event.offset = base + static_cast<int64_t>(at);
       event.text.assign(buffer, at, line_end - at);
       at = whole && !overlong ? line_end + 1 : line_end;

@@ -80,6 +80,7 @@ struct FollowEvent {
   Kind kind = Kind::Record;
   int source = 0;  // what AddSource returned
   std::string file;
+  FileIdentity identity;  // of the file read (Record, Restarted)
   int64_t offset = 0;
   int64_t end = 0;
   std::string text;
@@ -102,6 +103,10 @@ class LogFollower {
   // Where to begin, before the first Poll. Positions of files that belong to
   // no source are ignored; files without a position start from 0.
   void StartAt(const std::vector<LogPosition>& positions);
+  // Begins again from these positions, at any time: every file is looked
+  // for afresh, files without a position start from 0. For a program that
+  // handed records on that were never taken through (a connection lost).
+  void Rewind(const std::vector<LogPosition>& positions);
 
   // Reads what is new without waiting and appends the events to *events:
   // per file in order, files of a source in number order, at most

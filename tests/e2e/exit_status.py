@@ -36,6 +36,14 @@ kExitLogCloseFailed = 63
 kExitSwitchCloseFailed = 64
 kExitSwitchOpenFailed = 65
 
+kExitShipUsage = 70
+kExitShipConfig = 71
+kExitShipCredentials = 72
+kExitShipNoLogs = 73
+kExitShipPositionFile = 74
+kExitShipCredentialsRefused = 75
+kExitShipCertificateRefused = 76
+
 kExitHangup = 129
 
 

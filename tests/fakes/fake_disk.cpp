@@ -69,6 +69,22 @@ class FakeDisk::Handle : public DiskHandle {
     return 0;
   }
 
+  int Sync() override {
+    std::lock_guard<std::mutex> guard(disk_->lock_);
+    Fault fault;
+    if (disk_->TakeFault(Op::Sync, &fault)) return fault.error;
+    if (!open_) return EBADF;
+    node_->synced = node_->bytes;
+    return 0;
+  }
+
+  int SharedWithOthers(bool* shared) override {
+    std::lock_guard<std::mutex> guard(disk_->lock_);
+    if (!open_) return EBADF;
+    *shared = node_->shared;
+    return 0;
+  }
+
   int Truncate(int64_t length) override {
     std::lock_guard<std::mutex> guard(disk_->lock_);
     Fault fault;
@@ -186,9 +202,35 @@ bool FakeDisk::Has(const std::string& name) const {
   return files_.count(name) != 0;
 }
 
-void FakeDisk::Remove(const std::string& name) {
+int FakeDisk::Remove(const std::string& name) {
   std::lock_guard<std::mutex> guard(lock_);
   files_.erase(name);
+  return 0;
+}
+
+int FakeDisk::Rename(const std::string& from, const std::string& to) {
+  std::lock_guard<std::mutex> guard(lock_);
+  Fault fault;
+  if (TakeFault(Op::Rename, &fault)) return fault.error;
+  auto found = files_.find(from);
+  if (found == files_.end()) return ENOENT;
+  std::shared_ptr<Node> node = found->second;
+  files_.erase(found);
+  files_[to] = node;
+  return 0;
+}
+
+void FakeDisk::SetShared(const std::string& name, bool shared) {
+  std::lock_guard<std::mutex> guard(lock_);
+  std::shared_ptr<Node>& node = files_[name];
+  if (!node) node = NewNode();
+  node->shared = shared;
+}
+
+std::string FakeDisk::Synced(const std::string& name) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  auto found = files_.find(name);
+  return found == files_.end() ? std::string() : found->second->synced;
 }
 
 size_t FakeDisk::OpenHandles() const {
@@ -205,6 +247,8 @@ int FakeDisk::Open(const std::string& name, DiskMode mode, std::unique_ptr<DiskH
   if (found == files_.end()) {
     if (mode == DiskMode::Read) return ENOENT;
     found = files_.emplace(name, NewNode()).first;
+  } else if (mode == DiskMode::Create) {
+    found->second->bytes.clear();
   }
   ++open_handles_;
   *handle = std::make_unique<Handle>(this, found->second);

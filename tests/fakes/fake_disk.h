@@ -26,7 +26,7 @@
 
 class FakeDisk : public Disk, public FileLookup {
  public:
-  enum class Op { Open, Read, Write, Flush, Size, Truncate, Close, Identify, kCount };
+  enum class Op { Open, Read, Write, Flush, Size, Truncate, Close, Identify, Sync, Rename, kCount };
 
   FakeDisk();
   ~FakeDisk() override;  // puts the system disk and lookup back if in use
@@ -52,19 +52,28 @@ class FakeDisk : public Disk, public FileLookup {
   void Append(const std::string& name, const std::string& bytes);
   // A new file under the name, as a rename over it gives.
   void Replace(const std::string& name, const std::string& bytes);
+  // Whether group or others may read the file (SharedWithOthers); files
+  // are the owner's alone unless set.
+  void SetShared(const std::string& name, bool shared);
+  // The bytes synced (Sync) last, as a power cut would leave the file:
+  // what was written after the last sync is lost.
+  std::string Synced(const std::string& name) const;
   std::string Content(const std::string& name) const;  // empty when missing
   bool Has(const std::string& name) const;
-  void Remove(const std::string& name);
   size_t OpenHandles() const;
 
   int Open(const std::string& name, DiskMode mode, std::unique_ptr<DiskHandle>* handle) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Remove(const std::string& name) override;
   bool IsOrdinaryFile(const std::string& name) override;
 
  private:
   class Handle;
   struct Node {
     std::string bytes;
+    std::string synced;
     uint64_t index = 0;
+    bool shared = false;
   };
   struct Fault {
     unsigned at;  // call number of its op

@@ -121,6 +121,11 @@ class SlowDisk : public Disk {
       return 0;
     }
     int Identify(FileIdentity*) override { return 0; }
+    int Sync() override { return 0; }
+    int SharedWithOthers(bool* shared) override {
+      *shared = false;
+      return 0;
+    }
     int Truncate(int64_t) override { return 0; }
     int Close() override { return 0; }
   };
@@ -128,6 +133,8 @@ class SlowDisk : public Disk {
     *handle = std::make_unique<Handle>();
     return 0;
   }
+  int Rename(const std::string&, const std::string&) override { return 0; }
+  int Remove(const std::string&) override { return 0; }
 };
 
 // A thread that writes and flushes record after record gives the lock back

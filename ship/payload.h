@@ -1,0 +1,38 @@
+#pragma once
+// The message published for one log record: a JSON object with the record's
+// identity (host, INI name, log file, generation, byte offset), its date
+// and time as logged, its text and the numbers read from it the way
+// ZendrelChart reads them, so a chart and a subscriber agree. A receiver's
+// closing line is a run-end event with its exit code.
+//
+//   {"host":"lab-pc-1","ini":"lab","file":"/var/log/zendrel/lab0003.txt",
+//    "generation":0,"offset":4711,"end":4737,"kind":"record",
+//    "date":"2026-12-25","time":"14:03:22","text":"...","numbers":[21.5]}
+//
+// Log bytes are 8-bit text: each byte is sent as the character of that code
+// (ISO 8859-1 in UTF-8), so nothing is dropped or replaced. A number too
+// large for a double is null.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct RecordIdentity {
+  std::string host;
+  std::string ini;
+  std::string file;
+  int64_t generation = 0;
+  int64_t offset = 0;
+  int64_t end = 0;
+};
+
+std::string RecordPayload(const RecordIdentity& identity, const std::string& text,
+                          const std::string& delimiter);
+
+// The identity again as MQTT v5 user properties, for a subscriber that
+// drops doubles without reading the payload.
+std::vector<std::pair<std::string, std::string>> IdentityProperties(const RecordIdentity& identity);
+
+// Bytes as ISO 8859-1 characters, in UTF-8.
+std::string Latin1ToUtf8(const std::string& bytes);
