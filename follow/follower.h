@@ -28,7 +28,8 @@
 // the handler (it is async-signal-safe) or from another thread.
 //
 // Positions: a record's offset is that of its first byte; end is the offset
-// just after its line end. A position to start from names a file and the
+// just after the byte that ended it (the CR of a CR LF: the LF is passed
+// over when reading goes on). A position to start from names a file and the
 // offset where reading goes on: the end of the last record taken. Files
 // with no position start from offset 0, so nothing already logged is
 // skipped. Positions() gives where each file stands after the events

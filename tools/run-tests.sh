@@ -12,7 +12,10 @@ ensure_packages cmake:cmake make:make g++:g++ python3:python3 tmux:tmux \
   /usr/src/googletest/CMakeLists.txt:googletest \
   x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64 wine:"wine64 wine" \
   /usr/share/javascript/dygraphs/dygraph.min.js:libjs-dygraphs chromium:chromium \
-  mandoc:mandoc lintian:lintian
+  mandoc:mandoc lintian:lintian \
+  pkg-config:pkg-config /usr/include/mosquitto.h:libmosquitto-dev \
+  /usr/include/nlohmann/json.hpp:nlohmann-json3-dev mosquitto:mosquitto \
+  mosquitto_sub:mosquitto-clients openssl:openssl
 
 echo "== Linux build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

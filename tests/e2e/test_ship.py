@@ -1,0 +1,216 @@
+"""ZendrelShip end to end: a receiver on the simulator logs, the shipper
+publishes to a real mosquitto started here, and a subscriber must see every
+record at least once, in order per log file, through broker restarts, a
+shipper killed with SIGKILL, a switch to the next numbered file, refused
+credentials and TLS with a good and a wrong certificate authority."""
+
+import os
+import signal
+import subprocess
+import unittest
+
+from exit_status import (kExitEotReceived, kExitShipCertificateRefused, kExitShipConfig,
+                         kExitShipCredentials, kExitShipCredentialsRefused)
+from ship_harness import Broker, Shipper, Subscriber, check_delivery, record_offsets, wait_for
+from zendrel_harness import SIMULATOR, ZENDREL, Workspace, ini, start_simulator, stop_simulator
+
+
+def receiver_run(work, count, rate):
+    """Starts one receiver run on lab.ini, the simulator sending count lines
+    at rate a second and then EOT; returns (receiver, simulator)."""
+    simulator, path = start_simulator("--rate", str(rate), "--count", str(count), "--eot",
+                                      "--wait-open")
+    work.write("lab.ini", ini(PORTSTR=path + ":9600,N,8,1,CS0,DS0,CD0",
+                              FILESTR="logs/run0000.txt", SWITCHHRS=1, APNDTIME="TRUE",
+                              DELIMITER="TAB"))
+    receiver = subprocess.Popen([ZENDREL, "lab.ini"], cwd=work.path, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return receiver, simulator
+
+
+def finish_receiver(test, receiver, simulator):
+    try:
+        test.assertEqual(receiver.wait(timeout=120), kExitEotReceived)
+    finally:
+        if receiver.poll() is None:
+            receiver.kill()
+            receiver.wait()
+        stop_simulator(simulator)
+
+
+def lines_in(path):
+    with open(path, "rb") as f:
+        return f.read().count(b"\n")
+
+
+class ShipCase(unittest.TestCase):
+    def setUp(self):
+        self.work = Workspace()
+        os.mkdir(os.path.join(self.work.path, "logs"))
+        self.processes = []
+
+    def tearDown(self):
+        for stop in reversed(self.processes):
+            try:
+                stop()
+            except Exception as error:  # the test's own failure says more
+                print("cleanup:", error)
+        self.work.remove()
+
+    def broker(self, **kwargs):
+        broker = Broker(self.work.path, **kwargs)
+        self.processes.append(broker.stop)
+        return broker
+
+    def subscriber(self, broker):
+        subscriber = Subscriber(self.work.path, broker)
+        self.processes.append(subscriber.stop)
+        return subscriber
+
+    def shipper(self, *args):
+        shipper = Shipper(["--config", "ship.conf", "--state", "positions"] + list(args),
+                          self.work.path)
+        self.processes.append(lambda: shipper.kill(signal.SIGTERM))
+        return shipper
+
+    def settings(self, on, **extra):
+        keys = {"broker": "mqtt://127.0.0.1:%d" % on.port, "host": "bench-1",
+                "inflight": "50", "retry_max": "2"}
+        keys.update(extra)
+        self.work.write("ship.conf", "".join("%s = %s\n" % item for item in keys.items()))
+
+    def logs(self):
+        folder = os.path.join(self.work.path, "logs")
+        return {"logs/" + name: self.work.read("logs/" + name) for name in sorted(os.listdir(folder))}
+
+    def wait_delivered(self, subscriber, logs, timeout=90):
+        wanted = {(name, offset) for name, data in logs.items()
+                  for offset, _ in record_offsets(data)}
+
+        def all_there():
+            seen = {(m["file"], m["offset"]) for m in subscriber.messages()}
+            return wanted <= seen
+        wait_for(all_there, "%d records at the subscriber" % len(wanted), timeout)
+
+
+class ShipThroughFaults(ShipCase):
+    def test_every_record_through_broker_restarts_a_kill_and_a_file_switch(self):
+        broker = self.broker()
+        subscriber = self.subscriber(broker)
+        self.settings(broker)
+        self.work.write("lab.ini", ini(PORTSTR="COM1:", FILESTR="logs/run0000.txt", SWITCHHRS=1))
+        shipper = self.shipper("lab.ini")
+        shipper.wait_line("No position file yet")
+        receiver, simulator = receiver_run(self.work, 10000, 2500)
+        # Mid-stream: the broker stopped and started again, twice, then the
+        # shipper killed with SIGKILL and started again.
+        for at in (1500, 4000):
+            wait_for(lambda: lines_in(subscriber.out) >= at, "%d records" % at)
+            broker.stop()
+            shipper.wait_line("Disconnected from")
+            broker.start()
+        wait_for(lambda: lines_in(subscriber.out) >= 6000, "6000 records")
+        self.assertEqual(shipper.kill(signal.SIGKILL), -signal.SIGKILL)
+        shipper = self.shipper("lab.ini")
+        finish_receiver(self, receiver, simulator)
+        # A new run of the receiver: the next numbered file, while shipping.
+        receiver, simulator = receiver_run(self.work, 300, 1000)
+        finish_receiver(self, receiver, simulator)
+
+        logs = self.logs()
+        self.assertEqual(sorted(logs), ["logs/run0000.txt", "logs/run0001.txt"])
+        self.wait_delivered(subscriber, logs)
+        messages = subscriber.messages()
+        check_delivery(self, messages, logs)
+        self.assertEqual(len(record_offsets(logs["logs/run0000.txt"])), 10001)
+        run_ends = [m for m in messages if m["kind"] == "run-end"]
+        self.assertEqual({m["exit_code"] for m in run_ends}, {kExitEotReceived})
+        reading = next(m for m in messages if m["kind"] == "record")
+        self.assertEqual(reading["host"], "bench-1")
+        self.assertEqual(reading["ini"], "lab")
+        self.assertEqual(len(reading["numbers"]), 2)  # the sequence number and the reading
+        self.assertRegex(reading["date"], r"^\d{4}-\d\d-\d\d$")
+        shipper.wait_line("Caught up")
+        # The positions, saved once acknowledged, reach the ends of both files
+        # (the CR of the last CR LF).
+        wait_for(lambda: all(("%d 0 " % (len(data) - 1)).encode() in self.work.read("positions")
+                             for data in logs.values()), "the positions at the ends")
+        print("messages for %d records: %d" % (sum(len(record_offsets(d)) for d in logs.values()),
+                                               len(messages)))
+
+
+class ShipRefusals(ShipCase):
+    def test_refused_credentials_end_the_shipper_without_a_retry(self):
+        passwords = os.path.join(self.work.path, "passwords")
+        subprocess.run(["mosquitto_passwd", "-b", "-c", passwords, "ship", "right one"],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        broker = self.broker(password_file=passwords)
+        self.settings(broker, credentials="credentials")
+        self.work.write("logs/run0000.txt", b"first\r\nsecond\r\n")
+        self.work.write("lab.ini", ini(PORTSTR="COM1:", FILESTR="logs/run0000.txt"))
+
+        credentials = self.work.write("credentials", "username = ship\npassword = wrong one\n")
+        os.chmod(credentials, 0o644)
+        shipper = self.shipper("lab.ini")
+        self.assertEqual(shipper.finish(), kExitShipCredentials, shipper.text())
+        self.assertIn("may be read by others", shipper.text())
+        self.assertNotIn("wrong one", shipper.text())
+
+        os.chmod(credentials, 0o600)
+        log_before = len(broker.log_text())
+        shipper = self.shipper("lab.ini")
+        self.assertEqual(shipper.finish(), kExitShipCredentialsRefused, shipper.text())
+        self.assertIn("the broker refused the credentials", shipper.text())
+        self.assertNotIn("wrong one", shipper.text())
+        self.assertEqual(broker.log_text()[log_before:].count("New connection from"), 1)
+
+        self.work.write("credentials", "username = ship\npassword = right one\n")
+        shipper = self.shipper("lab.ini")
+        shipper.wait_line("Caught up: 2 records")
+
+    def test_tls_with_the_brokers_own_authority_and_with_a_wrong_one(self):
+        def run(*args):
+            subprocess.run(["openssl"] + list(args), cwd=self.work.path, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+        for ca in ("ca", "other-ca"):
+            run("req", "-x509", *ec, "-keyout", ca + ".key", "-out", ca + ".pem", "-days", "2",
+                "-subj", "/CN=Test " + ca)
+        run("req", *ec, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=localhost")
+        self.work.write("san.ext", "subjectAltName=DNS:localhost,IP:127.0.0.1\n")
+        run("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+            "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "san.ext")
+        path = lambda name: os.path.join(self.work.path, name)
+        broker = self.broker(tls={"ca": path("ca.pem"), "cert": path("server.pem"),
+                                  "key": path("server.key")})
+        subscriber = self.subscriber(broker)
+        self.work.write("logs/run0000.txt", b"2026-12-25\t10:00:00\t1.5\r\nunfinished")
+        self.work.write("lab.ini", ini(PORTSTR="COM1:", FILESTR="logs/run0000.txt"))
+
+        self.settings(broker, broker="mqtts://localhost:%d" % broker.tls_port,
+                      ca_file=path("other-ca.pem"))
+        shipper = self.shipper("lab.ini")
+        self.assertEqual(shipper.finish(), kExitShipCertificateRefused, shipper.text())
+        self.assertIn("certificate failed verification", shipper.text())
+
+        self.settings(broker, broker="mqtts://localhost:%d" % broker.tls_port,
+                      ca_file=path("ca.pem"))
+        shipper = self.shipper("lab.ini")
+        shipper.wait_line("Caught up: 1 records")
+        self.wait_delivered(subscriber, self.logs())
+        self.assertEqual([m["text"] for m in subscriber.messages()], ["2026-12-25\t10:00:00\t1.5"])
+
+    def test_bad_settings_name_the_line_and_end_with_their_status(self):
+        self.work.write("lab.ini", ini(PORTSTR="COM1:", FILESTR="logs/run0000.txt"))
+        for text, line in (("inflight = 0\n", "line 1: inflight must be"),
+                           ("\nbroker = mqtt://u:secret@host\n", "line 2: the broker address"),
+                           ("brokr = mqtt://x\n", "unknown key: brokr")):
+            self.work.write("ship.conf", text)
+            shipper = self.shipper("lab.ini")
+            self.assertEqual(shipper.finish(), kExitShipConfig, shipper.text())
+            self.assertIn(line, shipper.text())
+            self.assertNotIn("secret", shipper.text())
+
+
+if __name__ == "__main__":
+    unittest.main()
