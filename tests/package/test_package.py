@@ -108,7 +108,7 @@ class DebianPackage(unittest.TestCase):
 
     def test_manual_pages_render_and_lint_clean(self):
         pages = (("Zendrel.1.gz", "ZENDREL(1)"), ("Pellumar.1.gz", "PELLUMAR(1)"),
-                 ("ZendrelChart.1.gz", "ZENDRELCHART(1)"),
+                 ("ZendrelChart.1.gz", "ZENDRELCHART(1)"), ("ZendrelShip.1.gz", "ZENDRELSHIP(1)"),
                  ("zendrel-instrument-sim.1.gz", "ZENDREL-INSTRUMENT-SIM(1)"))
         for page, title in pages:
             path = self.root / "usr/share/man/man1" / page
@@ -169,6 +169,24 @@ class DebianPackage(unittest.TestCase):
         (units / "zendrel@.service").write_text(unit)
         check = subprocess.run(
             ["systemd-analyze", "verify", str(units / "zendrel@.service")],
+            capture_output=True, text=True, timeout=60,
+            env={**os.environ, "MANPATH": str(self.root / "usr/share/man")})
+        self.assertEqual((check.returncode, check.stdout + check.stderr), (0, ""))
+
+    def test_shipper_unit_verifies(self):
+        if shutil.which("systemd-analyze") is None:
+            self.skipTest("systemd-analyze is not installed")
+        unit = (self.root / "usr/lib/systemd/system/zendrel-ship@.service").read_text()
+        program = re.search(r"^ExecStart=(\S+) .* /etc/zendrel/%i\.ini$", unit, re.M)
+        self.assertIsNotNone(program, unit)
+        self.assertTrue((self.root / program.group(1).lstrip("/")).is_file(),
+                        f"{program.group(1)} is not in the package")
+        units = self.scratch / "units"
+        units.mkdir(exist_ok=True)
+        unit = unit.replace(program.group(1), str(self.root / program.group(1).lstrip("/")))
+        (units / "zendrel-ship@.service").write_text(unit)
+        check = subprocess.run(
+            ["systemd-analyze", "verify", str(units / "zendrel-ship@.service")],
             capture_output=True, text=True, timeout=60,
             env={**os.environ, "MANPATH": str(self.root / "usr/share/man")})
         self.assertEqual((check.returncode, check.stdout + check.stderr), (0, ""))
