@@ -4,8 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chart/record_reader.h"
-#include "chart/wall_clock.h"
+#include "chart/chart_reading.h"
 
 std::string Latin1ToUtf8(const std::string& bytes) {
   std::string text;
@@ -22,8 +21,8 @@ std::string Latin1ToUtf8(const std::string& bytes) {
 }
 
 std::string RecordPayload(const RecordIdentity& identity, const std::string& text,
-                          const std::string& delimiter) {
-  RecordLine line = ReadRecordLine(text, delimiter, 0);
+                          const std::string& delimiter, SeriesNamer* namer) {
+  RecordLine line = ReadRecordLine(text, delimiter);
   nlohmann::ordered_json message;
   message["host"] = Latin1ToUtf8(identity.host);
   message["ini"] = Latin1ToUtf8(identity.ini);
@@ -44,13 +43,20 @@ std::string RecordPayload(const RecordIdentity& identity, const std::string& tex
   if (line.kind == LineKind::RunEnd) {
     message["exit_code"] = line.exit_code;
   } else {
+    RecordValues values = namer->Read(line.data);
     nlohmann::ordered_json numbers = nlohmann::ordered_json::array();
-    for (size_t i = 0; i < line.count; ++i) {
-      if (line.values[i].usable) {
-        numbers.push_back(line.values[i].value);
+    for (size_t i = 0; i < values.count; ++i) {
+      const SeriesValue& value = values.values[i];
+      const SeriesInfo& series = namer->Series()[value.series];
+      nlohmann::ordered_json number;
+      number["series"] = Latin1ToUtf8(series.name);
+      number["unit"] = Latin1ToUtf8(series.unit);
+      if (value.usable) {
+        number["value"] = value.value;
       } else {
-        numbers.push_back(nullptr);
+        number["value"] = nullptr;
       }
+      numbers.push_back(number);
     }
     message["numbers"] = numbers;
   }

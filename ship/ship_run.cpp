@@ -58,6 +58,7 @@ std::string Usage() {
   u += std::string("  --state FILE        the position file (else the settings' state)") + kEol;
   u += std::string("  --credentials FILE  user and password (else the settings' credentials)") + kEol;
   u += std::string("  -d DELIMITER        the logs' delimiter: TAB, COMMA, COLLON, a count, 0") + kEol;
+  u += std::string("  --decimal-comma     a comma between digits is the decimal mark") + kEol;
   u += std::string("  /?, -h, --help      show this text") + kEol;
   return u;
 }
@@ -100,6 +101,10 @@ std::string ParseShipArguments(const std::vector<std::string>& arguments, ShipOp
   for (const std::string& a : rest) dash_d = dash_d || a == "-d";
   if (!dash_d && !rest.empty()) {
     for (const std::string& a : rest) {
+      if (a == "--decimal-comma") {
+        options->logs.decimal_comma = true;
+        continue;
+      }
       ChartOptions one = ParseChartArguments({a});
       if (one.help) {
         options->logs.help = true;
@@ -108,6 +113,7 @@ std::string ParseShipArguments(const std::vector<std::string>& arguments, ShipOp
       if (!one.error.empty()) return one.error;
       inis.push_back(one.ini);
     }
+    if (inis.empty()) return "no INI file given";
     options->logs.ini = inis.front();
     options->logs.logs = inis;  // the INI files, in order
     return "";
@@ -115,7 +121,7 @@ std::string ParseShipArguments(const std::vector<std::string>& arguments, ShipOp
   options->logs = ParseChartArguments(rest);
   if (options->logs.help) return "";
   if (!options->logs.error.empty()) return options->logs.error;
-  if (!options->logs.output.empty() || options->logs.field != 0) {
+  if (!options->logs.output.empty() || !options->logs.fields.empty()) {
     return "-o and --field are ZendrelChart's; the shipper sends every number";
   }
   return "";
@@ -127,6 +133,8 @@ struct ShipSource {
   int switch_hours = 0;
   std::string delimiter;
   std::string topic;
+  // The numbers' series, read in the records' order as the chart reads them.
+  std::shared_ptr<SeriesNamer> namer;
 };
 
 std::string BaseName(const std::string& path) {
@@ -288,8 +296,8 @@ class Shipper {
         RecordIdentity identity{host_, source.name, e.file, in_flight_.Generation(e.file),
                                 e.offset, e.end};
         int mid = 0;
-        if (!link_.Publish(session, source.topic, RecordPayload(identity, e.text, source.delimiter),
-                           IdentityProperties(identity), &mid)) {
+        std::string payload = RecordPayload(identity, e.text, source.delimiter, source.namer.get());
+        if (!link_.Publish(session, source.topic, payload, IdentityProperties(identity), &mid)) {
           return false;
         }
         in_flight_.Sent(mid, e.file, e.identity, e.end);
@@ -424,6 +432,7 @@ int ShipRun(const std::vector<std::string>& arguments) {
   }
   for (ShipSource& source : sources) {
     source.topic = ExpandNames(config.topic, host, source.name);
+    source.namer = std::make_shared<SeriesNamer>(NumberFormat{options.logs.decimal_comma});
     PrintLine("Shipping " + source.file_template + (source.switch_hours != 0 ? " (numbered)" : "") +
               " to " + BrokerText(config.broker) + ", topic " + source.topic);
   }

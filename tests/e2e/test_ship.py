@@ -128,7 +128,8 @@ class ShipThroughFaults(ShipCase):
         reading = next(m for m in messages if m["kind"] == "record")
         self.assertEqual(reading["host"], "bench-1")
         self.assertEqual(reading["ini"], "lab")
-        self.assertEqual(len(reading["numbers"]), 2)  # the sequence number and the reading
+        # The sequence number and the reading, named by position as the chart names them.
+        self.assertEqual([n["series"] for n in reading["numbers"]], ["field 1", "field 2"])
         self.assertRegex(reading["date"], r"^\d{4}-\d\d-\d\d$")
         shipper.wait_line("Caught up")
         # The positions, saved once acknowledged, reach the ends of both files

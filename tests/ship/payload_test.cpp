@@ -9,10 +9,17 @@
 
 namespace {
 
+nlohmann::json Values(const nlohmann::json& message) {
+  nlohmann::json values = nlohmann::json::array();
+  for (const auto& number : message["numbers"]) values.push_back(number["value"]);
+  return values;
+}
+
 TEST(PayloadTest, RecordsAndRunEnds) {
   RecordIdentity id{"lab-1", "oven", "logs/run0003.txt", 2, 4711, 4740};
+  SeriesNamer namer{NumberFormat{}};
   auto record = nlohmann::json::parse(
-      RecordPayload(id, "2026-12-25, 14:03:22, T=21.5 H=-4e1", ", "));
+      RecordPayload(id, "2026-12-25, 14:03:22, T=21.5C H=-4e1", ", ", &namer));
   EXPECT_EQ(record["host"], "lab-1");
   EXPECT_EQ(record["ini"], "oven");
   EXPECT_EQ(record["file"], "logs/run0003.txt");
@@ -22,15 +29,23 @@ TEST(PayloadTest, RecordsAndRunEnds) {
   EXPECT_EQ(record["kind"], "record");
   EXPECT_EQ(record["date"], "2026-12-25");
   EXPECT_EQ(record["time"], "14:03:22");
-  EXPECT_EQ(record["numbers"], nlohmann::json({21.5, -40.0}));
+  EXPECT_EQ(record["numbers"],
+            nlohmann::json::parse(R"([{"series":"T","unit":"C","value":21.5},
+                                      {"series":"H","unit":"","value":-40.0}])"));
 
-  auto undated = nlohmann::json::parse(RecordPayload(id, "ST,GS,+0012.345,g", "\t"));
+  SeriesNamer other{NumberFormat{}};
+  auto undated = nlohmann::json::parse(RecordPayload(id, "ST,GS,+0012.345,g", "\t", &other));
   EXPECT_TRUE(undated["date"].is_null());
-  EXPECT_EQ(undated["numbers"], nlohmann::json({12.345}));
-  auto huge = nlohmann::json::parse(RecordPayload(id, "1e999 2", "\t"));
-  EXPECT_EQ(huge["numbers"], nlohmann::json({nullptr, 2.0}));
+  EXPECT_EQ(Values(undated), nlohmann::json({12.345}));
+  auto huge = nlohmann::json::parse(RecordPayload(id, "1e999 2", "\t", &other));
+  EXPECT_EQ(Values(huge), nlohmann::json({nullptr, 2.0}));
+  // The decimal comma, as the chart's --decimal-comma reads it.
+  SeriesNamer comma{NumberFormat{true}};
+  auto decimal = nlohmann::json::parse(RecordPayload(id, "12,5 g", "\t", &comma));
+  EXPECT_EQ(Values(decimal), nlohmann::json({12.5}));
 
-  auto end = nlohmann::json::parse(RecordPayload(id, "Exit Code: 51 at 14:05:00 on 12-25-2026", "\t"));
+  auto end = nlohmann::json::parse(
+      RecordPayload(id, "Exit Code: 51 at 14:05:00 on 12-25-2026", "\t", &namer));
   EXPECT_EQ(end["kind"], "run-end");
   EXPECT_EQ(end["exit_code"], 51);
   EXPECT_EQ(end["date"], "2026-12-25");
@@ -46,7 +61,8 @@ TEST(PayloadTest, RecordsAndRunEnds) {
 TEST(PayloadTest, EightBitTextIsSentWhole) {
   std::string bytes;
   for (int c = 1; c < 256; ++c) bytes += static_cast<char>(c);
-  auto message = nlohmann::json::parse(RecordPayload({}, bytes, "\t"));
+  SeriesNamer namer{NumberFormat{}};
+  auto message = nlohmann::json::parse(RecordPayload({}, bytes, "\t", &namer));
   std::string text = message["text"];
   std::string back;
   for (size_t i = 0; i < text.size(); ++i) {
