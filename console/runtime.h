@@ -46,8 +46,9 @@ bool ExitHurried();
 void SetCloseAllFilesHook(void (*hook)());
 // Writes out the console output still queued, waiting at most while
 // standard output takes something every stall_ms and at most total_ms in
-// all; run by exit processing after the files are closed (files/ registers
-// it). A normal end waits as long as output flows; an abort report waits
+// all, then stops the console output for good, so that nothing reaches it
+// after what exit processing writes next; run by exit processing after the
+// files are closed (files/ registers it). A normal end waits as long as output flows; an abort report waits
 // briefly, so Ctrl+C ends the process within a tenth of a second.
 void SetConsoleDrainHook(void (*hook)(unsigned stall_ms, unsigned total_ms));
 // Removes the console control handler and puts the terminal back as it was.
@@ -58,5 +59,7 @@ void SetConsoleRestoreHook(void (*hook)());
 // process ends through exit processing with status 129.
 void SetHangupHook(void (*hook)());
 
-// Writes bytes to the standard error stream (used for the exit message).
+// Writes bytes to the standard error stream (used for the exit message), as
+// far as it takes them within a moment: one that nobody reads never holds
+// up the end of the process.
 void WriteStandardError(const char* data, size_t size);

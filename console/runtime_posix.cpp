@@ -16,13 +16,21 @@
 // ignored when the program started stay ignored: nohup and a non-interactive
 // shell's & leave them so on purpose.
 //
-// The fault signals (SIGSEGV, SIGFPE, SIGILL, SIGABRT) arrive on the faulting
+// The fault signals (SIGSEGV, SIGFPE, SIGILL, SIGABRT) that another process
+// sends with kill fault nothing: their handler hands them to the signal
+// thread, which ends the process as for SIGTERM, console lines written out
+// first. Those that a fault or abort() raises arrive on the faulting
 // thread, which may hold any lock, so their handler uses only async-signal-
 // safe calls: it formats the report into its own buffer, restores the console
 // through the (async-signal-safe) restore hook, writes the report to fd 2 and
 // calls _exit. It does not flush or close files: stdio is not async-signal-
 // safe, and the receiver flushes every record as it writes it, so nothing
-// written before the fault is lost. The other faults (SIGBUS, SIGSYS, SIGTRAP)
+// written before the fault is lost.
+//
+// Standard error gets the abort report only as far as it takes it within
+// kReportWaitMs: a terminal that is scrolled back and frozen, or a pipe that
+// nobody reads, must not keep the process (its job, its terminal) alive.
+// The other faults (SIGBUS, SIGSYS, SIGTRAP)
 // restore the terminal and then take their default action.
 
 #include <fcntl.h>
@@ -43,8 +51,17 @@ namespace {
 
 pthread_t g_signal_thread;
 volatile sig_atomic_t g_signal_thread_running = 0;
-// The signals that the signal thread takes; fixed before it starts.
+// The asynchronous signals that the signal thread takes; fixed before it
+// starts.
 sigset_t g_taken;
+// Those and the four fault signals: what the signal thread waits for, and
+// has blocked. The faults reach it only when sent from outside.
+sigset_t g_waited;
+
+// The most the abort report waits for standard error to take it.
+constexpr unsigned kReportWaitMs = 50;
+
+const int kReportedFaults[] = {SIGABRT, SIGFPE, SIGILL, SIGSEGV};
 
 // Lets the SIGSEGV handler run when the main thread has overflowed its stack.
 alignas(16) char g_alternate_stack[64 * 1024];
@@ -126,11 +143,41 @@ void OpenClosedStandardDescriptors() {
   char report[1024];
   const size_t size = FormatAbortReport(n, ErrorModule(), ErrorProcedure(), report);
   RunConsoleRestoreHook();
-  WriteAll(2, report, size);
+  WriteAllWithin(2, report, size, kReportWaitMs);
   _exit(n);
 }
 
-void OnFaultSignal(int signal_number) { ReportFaultAndExit(signal_number); }
+void Install(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(signal_number, &action, nullptr);
+}
+
+// Flags of the fault handlers: a second fault inside the handler gets the
+// default action; the alternate stack when there is one.
+int g_fault_flags = SA_RESETHAND;
+
+void OnFaultSignal(int signal_number, siginfo_t* info, void*) {
+  // Sent by another process: nothing faulted, the lock-taking end of the
+  // signal thread is safe. The handler is put back for the fault that
+  // SA_RESETHAND guards against.
+  const bool sent = info != nullptr && (info->si_code == SI_USER || info->si_code == SI_QUEUE) &&
+                    info->si_pid != getpid();
+  if (sent && g_signal_thread_running && !ProcessEnding()) {
+    struct sigaction action {};
+    action.sa_sigaction = OnFaultSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = g_fault_flags | SA_SIGINFO;
+    sigaction(signal_number, &action, nullptr);
+    const int saved_errno = errno;
+    pthread_kill(g_signal_thread, signal_number);
+    errno = saved_errno;
+    return;
+  }
+  ReportFaultAndExit(signal_number);
+}
 
 // A fault without an abort report: the terminal goes back, then the default
 // action (a core dump) ends the process. Returning re-runs the faulting
@@ -172,7 +219,7 @@ void OnAsynchronousSignal(int signal_number) {
 void* SignalThreadMain(void*) {
   for (;;) {
     int signal_number = 0;
-    if (sigwait(&g_taken, &signal_number) != 0) continue;
+    if (sigwait(&g_waited, &signal_number) != 0) continue;
     if (ProcessEnding()) ParkUntilProcessEnd();
     if (signal_number == SIGHUP) {
       RunHangupHook();
@@ -183,11 +230,11 @@ void* SignalThreadMain(void*) {
   }
 }
 
-void Install(int signal_number, void (*handler)(int), int flags) {
+void InstallFaultHandler(int signal_number) {
   struct sigaction action {};
-  action.sa_handler = handler;
+  action.sa_sigaction = OnFaultSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
+  action.sa_flags = g_fault_flags | SA_SIGINFO;
   sigaction(signal_number, &action, nullptr);
 }
 
@@ -206,8 +253,10 @@ void StartPlatformSignals() {
   sigaddset(&own, SIGTTIN);
   pthread_sigmask(SIG_BLOCK, &own, nullptr);
 
+  g_waited = g_taken;
+  for (int s : kReportedFaults) sigaddset(&g_waited, s);
   sigset_t before;
-  pthread_sigmask(SIG_BLOCK, &g_taken, &before);
+  pthread_sigmask(SIG_BLOCK, &g_waited, &before);
   if (pthread_create(&g_signal_thread, nullptr, SignalThreadMain, nullptr) == 0) {
     pthread_detach(g_signal_thread);
     g_signal_thread_running = 1;
@@ -218,13 +267,9 @@ void StartPlatformSignals() {
   stack.ss_size = sizeof g_alternate_stack;
   const bool alternate = sigaltstack(&stack, nullptr) == 0;
 
-  // A second fault inside the handler gets the default action.
-  const int fault_flags = SA_RESETHAND | (alternate ? SA_ONSTACK : 0);
-  Install(SIGABRT, OnFaultSignal, fault_flags);
-  Install(SIGFPE, OnFaultSignal, fault_flags);
-  Install(SIGILL, OnFaultSignal, fault_flags);
-  Install(SIGSEGV, OnFaultSignal, fault_flags);
-  for (int s : kOtherFaults) Install(s, OnOtherFault, fault_flags);
+  g_fault_flags = SA_RESETHAND | (alternate ? SA_ONSTACK : 0);
+  for (int s : kReportedFaults) InstallFaultHandler(s);
+  for (int s : kOtherFaults) Install(s, OnOtherFault, g_fault_flags);
   for (int s = 1; s < NSIG; ++s) {
     if (sigismember(&g_taken, s) == 1) Install(s, OnAsynchronousSignal, SA_RESTART);
   }
@@ -250,4 +295,6 @@ void WaitForProcessEnd() {
   for (;;) pause();
 }
 
-void WriteStandardError(const char* data, size_t size) { WriteAll(2, data, size); }
+void WriteStandardError(const char* data, size_t size) {
+  WriteAllWithin(2, data, size, kReportWaitMs);
+}

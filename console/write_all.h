@@ -11,3 +11,11 @@
 // False when a write failed (the rest is not written). Thread-safe and
 // async-signal-safe (write and poll only): the fault handler uses it too.
 bool WriteAll(int fd, const char* data, size_t size);
+
+// Writes as much of the buffer as fd takes within limit_ms, never blocking
+// past that: to a terminal or a pipe one byte at a time, each only once
+// poll says it fits, so that one that nobody reads (a scrolled-back
+// terminal, `| sleep 1000`) costs at most the limit and keeps the rest. A
+// regular file takes the whole buffer at once. True when all was written.
+// Async-signal-safe (fstat, poll, write and clock_gettime only).
+bool WriteAllWithin(int fd, const char* data, size_t size, unsigned limit_ms);

@@ -15,6 +15,12 @@ class ConsoleOutput {
   // buffer of the calling thread's; the system output queues both with no
   // copy of its own, so a long line is held once, not twice.
   virtual bool WriteLine(const char* data, size_t size);
+  // Makes a Write that waits for standard output return false soon, and
+  // every later one at once: the process is ending and must write nothing
+  // more here. Called from another thread than the writing one; may have to
+  // be called again when it came just before that thread began to wait.
+  // The default does nothing (a write that cannot block).
+  virtual void Interrupt() {}
 };
 
 // The platform console output: a ConsoleWriter over POSIX write(1) or Win32

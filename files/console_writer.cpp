@@ -195,6 +195,28 @@ bool ConsoleWriter::Drain(unsigned stall_ms, unsigned total_ms, bool (*hurried)(
   return Idle() && !broken_;
 }
 
+bool ConsoleWriter::Silence(unsigned wait_ms) {
+  using Clock = std::chrono::steady_clock;
+  // How often the interruption is sent again: it may have come just before
+  // the writing thread entered its wait.
+  constexpr std::chrono::milliseconds kResend{1};
+  const Clock::time_point give_up = Clock::now() + std::chrono::milliseconds(wait_ms);
+  std::unique_lock<std::mutex> lock(mutex_);
+  broken_ = true;
+  pending_.clear();
+  begin_ = 0;
+  gap_lines_ = 0;
+  ++drainers_;
+  while (in_flight_ > 0 && Clock::now() < give_up) {
+    lock.unlock();
+    sink_->Interrupt();
+    lock.lock();
+    progress_.wait_for(lock, kResend, [&] { return in_flight_ == 0; });
+  }
+  --drainers_;
+  return in_flight_ == 0;
+}
+
 size_t ConsoleWriter::HeldBytes() {
   std::lock_guard<std::mutex> lock(mutex_);
   return pending_.capacity();

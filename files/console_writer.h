@@ -54,6 +54,15 @@ class ConsoleWriter : public ConsoleOutput {
   // went out (or nothing was ever written). Thread-safe.
   bool Drain(unsigned stall_ms, unsigned total_ms, bool (*hurried)() = nullptr);
 
+  // Stops the writing for good: what is queued is dropped, the sink write
+  // under way is interrupted, and later writes queue nothing. Waits at most
+  // wait_ms for the writing thread to leave the sink. Run at the end of the
+  // process, after Drain, so that what the end writes next (the abort
+  // report on standard error, which may be the same terminal or pipe) comes
+  // after every console byte, never amid or before them. True when the
+  // writing thread has left the sink. Thread-safe.
+  bool Silence(unsigned wait_ms);
+
   // Lines dropped in all so far (for tests and the benchmark).
   uint64_t DroppedLines();
   // Bytes of memory the queue holds now, dropped ones included (for tests).

@@ -154,8 +154,15 @@ bool WaitUnpinned(int number) {
   return true;
 }
 
+// How long the end waits for the console writer to break off a write that
+// standard output does not take.
+constexpr unsigned kSilenceWaitMs = 20;
+
+// Whatever the drain could not write is dropped, and the writer stopped:
+// the abort report that follows must be the last thing written.
 void DrainStandardOutput(unsigned stall_ms, unsigned total_ms) {
   StandardOutputWriter()->Drain(stall_ms, total_ms, &ExitHurried);
+  StandardOutputWriter()->Silence(kSilenceWaitMs);
 }
 
 int32_t PrintToConsole(const std::string& text, bool line_end) {

@@ -19,12 +19,14 @@ class FakeConsoleOutput : public ConsoleOutput {
   ~FakeConsoleOutput() override {
     if (installed_ && CurrentConsoleOutput() == this) SetConsoleOutput(nullptr);
   }
-  // Blocks while held; counts the call as started at once.
+  // Blocks while held, until Release or Interrupt; counts the call as
+  // started at once. Once interrupted it takes nothing and fails.
   bool Write(const char* data, size_t size) override {
     std::unique_lock<std::mutex> lock(mutex_);
     ++started_;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return !held_; });
+    changed_.wait(lock, [&] { return !held_ || interrupted_; });
+    if (interrupted_) return false;
     text.append(data, size);
     ++writes;
     changed_.notify_all();
@@ -50,6 +52,11 @@ class FakeConsoleOutput : public ConsoleOutput {
     held_ = false;
     changed_.notify_all();
   }
+  void Interrupt() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    interrupted_ = true;
+    changed_.notify_all();
+  }
   // Waits until n Write calls have begun (they may be waiting in Hold).
   void WaitForWritesStarted(unsigned n) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -65,5 +72,6 @@ class FakeConsoleOutput : public ConsoleOutput {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool held_ = false;
+  bool interrupted_ = false;
   unsigned started_ = 0;
 };

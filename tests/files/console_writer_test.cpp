@@ -137,6 +137,27 @@ TEST(ConsoleWriterTest, AHurriedDrainStopsWhileOutputStillFlows) {
   EXPECT_TRUE(writer.Drain(5000, 5000));
 }
 
+// The end of the process: a write that standard output does not take is
+// broken off, what waits is dropped, and nothing reaches the sink after it,
+// even once output would flow again; whatever the end writes next is last.
+TEST(ConsoleWriterTest, SilenceBreaksOffTheWriteUnderWayAndEndsTheOutput) {
+  FakeConsoleOutput sink(FakeConsoleOutput::kSinkOnly);
+  ConsoleWriter writer(&sink, kConsoleQueueBound);
+  sink.Hold();
+  ASSERT_TRUE(writer.Write("first\r\n", 7));
+  sink.WaitForWritesStarted(1);
+  for (unsigned n = 0; n < 100; ++n) {
+    const std::string line = Numbered(n);
+    ASSERT_TRUE(writer.Write(line.data(), line.size()));
+  }
+  EXPECT_TRUE(writer.Silence(5000));
+  EXPECT_FALSE(writer.Write("late\r\n", 6));
+  sink.Release();
+  EXPECT_FALSE(writer.Drain(50, 50));  // time for a write that must not come
+  EXPECT_EQ(sink.Text(), "");
+  EXPECT_EQ(sink.writes, 0u);
+}
+
 TEST(ConsoleWriterTest, AFailedOutputIsReportedToLaterWrites) {
   FakeConsoleOutput sink(FakeConsoleOutput::kSinkOnly);
   sink.fail = true;

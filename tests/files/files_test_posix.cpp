@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "console/write_all.h"
 #include "files/console_writer.h"
 #include "files/file_lookup.h"
 #include "files/file_table.h"
@@ -53,6 +54,27 @@ TEST_F(PosixFilesTest, FullDiskIsReportedByTheFlush) {
   EXPECT_EQ(FilePrint(3, "12.5", false), 0);  // still in the buffer
   EXPECT_EQ(FileStream(3).Flush(), 3);
   EXPECT_EQ(FileClose(3), 0);
+}
+
+// Standard error that nobody reads: the bounded write gives up at its limit
+// with what fitted written, and one that has room writes everything.
+TEST_F(PosixFilesTest, ABoundedWriteGivesUpOnAPipeThatNobodyReads) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const std::string report = "\nAborting due to runtime error 9\n\n";
+  EXPECT_TRUE(WriteAllWithin(pipe_ends[1], report.data(), report.size(), 1000));
+  char got[64] = {};
+  ASSERT_EQ(read(pipe_ends[0], got, sizeof got), static_cast<ssize_t>(report.size()));
+  EXPECT_EQ(std::string(got, report.size()), report);
+
+  fcntl(pipe_ends[1], F_SETFL, fcntl(pipe_ends[1], F_GETFL) | O_NONBLOCK);
+  const std::string block(4096, 'x');
+  while (write(pipe_ends[1], block.data(), block.size()) > 0) {
+  }
+  fcntl(pipe_ends[1], F_SETFL, fcntl(pipe_ends[1], F_GETFL) & ~O_NONBLOCK);
+  EXPECT_FALSE(WriteAllWithin(pipe_ends[1], report.data(), report.size(), 50));
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
 }
 
 // A log that is a FIFO: with no reader the open fails at once instead of
