@@ -12,6 +12,14 @@ bool TerminalKeys::PeekEvent() {
   if (!events_.empty()) return true;
   const double now = SecondsTimer();
   if (size_ != 0) {
+    // The delay of an unfinished sequence has passed: its rest may already
+    // wait in the terminal, having come while nobody polled (the receiver
+    // looks once per pass of its loop). Read it before deciding, so that a
+    // sequence all of whose bytes have arrived is always one key.
+    if (now - last_byte_ >= kEscapeDelaySeconds) {
+      last_look_ = now;
+      Look(now);
+    }
     Decode(now, false);
     if (!events_.empty()) return true;
   }

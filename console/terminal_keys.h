@@ -33,9 +33,10 @@ class TerminalKeys {
   // After a lone ESC (or any unfinished escape sequence) the rest of the
   // sequence may take this long to arrive, as over a slow ssh link; once
   // this time has passed with nothing following, the bytes are taken as
-  // they are (ESC alone is the Escape key). 100 ms, as terminal editors
-  // wait: a slow link's split stays one key, and a press of Escape ends
-  // the receiver a tenth of a second later.
+  // they are (ESC alone is the Escape key), once what already waits in the
+  // terminal has been read. 100 ms, as terminal editors wait: a slow link's
+  // split stays one key, and a press of Escape ends the receiver a tenth of
+  // a second later (and up to one pass of its 25 ms loop).
   static constexpr double kEscapeDelaySeconds = 0.100;
   // The receiver polls once per received byte; looking at the terminal at
   // most once a millisecond keeps a data burst from costing a read per

@@ -240,6 +240,26 @@ class Keys(ReceiverCase):
                          + re.escape(screen_lines(b"Normal exit, User pressed exit key")) + b"$")
         self.assertRegex(self.work.read("run.log"), b"^12\\.5\r\n" + closing_line(kExitKeyPressed) + b"$")
 
+    def test_an_arrow_whose_rest_comes_80_ms_after_its_escape_is_no_exit(self):
+        # The rest comes within the escape delay, but may wait in the
+        # terminal until the receive loop looks again, past the delay: it is
+        # read before the ESC is decided, whatever the loop's phase. A "?"
+        # after each shows that the run goes on and the keys before it were
+        # taken.
+        self.work.write("Zendrel.ini", ini(PORTSTR=self.device.portstr(), FILESTR="run.log"))
+        run = self.start()
+        run.wait_port_open(self.device)
+        self.device.send(b"1\r")
+        run.wait_for_screen(b"1" + EOL)  # the loop runs: keys count from now on
+        for n in range(1, 9):
+            self.terminal.type(b"\x1b")
+            time.sleep(0.08)  # the gap under test, not a wait for the receiver
+            self.terminal.type(b"[A?")
+            run.wait_for_screen(b"(?s)(redispaly this message.*){%d}" % n)
+            self.assertIsNone(run.process.poll(), "try %d ended the run" % n)
+        self.terminal.type(b"\x1b")
+        self.finish(run, kExitKeyPressed)
+
     def test_exit_key_of_zero_never_fires_on_an_idle_keyboard(self):
         # "q" reads as 0; the run must go on until the device ends it.
         self.work.write("Zendrel.ini", ini(PORTSTR=self.device.portstr(), EXITKEY="q"))

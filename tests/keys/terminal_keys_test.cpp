@@ -74,6 +74,22 @@ TEST_F(TerminalKeysTest, ArrowSplitAfterTheEscapeOverASlowLinkIsOneKey) {
   EXPECT_TRUE(Keys().empty());
 }
 
+// The rest of the sequence came within the delay but the key source looks
+// only at the deadline (the receiver polls once per pass of its 25 ms loop):
+// what waits in the terminal is read before the ESC is decided.
+TEST_F(TerminalKeysTest, RestThatWaitsAtTheDeadlineIsReadBeforeTheEscapeIsDecided) {
+  for (const double arrived_ms : {1.0, 80.0, 99.0}) {
+    FirstLook();
+    EXPECT_TRUE(TypeAndLook("\x1b", 0).empty());
+    clock.AdvanceMilliseconds(arrived_ms);
+    terminal.waiting += "[A";
+    clock.AdvanceMilliseconds(TerminalKeys::kEscapeDelaySeconds * 1000 - arrived_ms);
+    EXPECT_EQ(Keys(), Texts{Extended(72)}) << arrived_ms;
+    clock.AdvanceMilliseconds(500);
+    EXPECT_TRUE(Keys().empty()) << arrived_ms;
+  }
+}
+
 // Every known key, split at every byte (the ESC included), with the second
 // part arriving within the delay, is the key it encodes, and only that.
 TEST_F(TerminalKeysTest, SequenceSplitAtAnyByteIsItsKey) {
