@@ -86,5 +86,50 @@ class WinePortReturn(unittest.TestCase):
                              + b"\r\n$")
 
 
+    def test_console_lines_reach_a_file_while_the_port_is_gone(self):
+        # Standard output a file, the keyboard a terminal of its own: the
+        # "Port lost" line and the answer to "?" are in the file while the
+        # receiver runs, not only once it has ended.
+        first = self.plug_in()
+        portstr = "%s:9600,N,8,1,CS0,DS0,CD0" % PORT
+        with open(os.path.join(self.work, "Zendrel.ini"), "w", newline="") as f:
+            f.write("PORTSTR=%s\r\nFILESTR=run.log\r\n" % portstr)
+        out_path = os.path.join(self.work, "out.txt")
+        keyboard, keyboard_slave = os.openpty()
+        self.addCleanup(os.close, keyboard)
+        with open(out_path, "wb") as out:
+            self.process = subprocess.Popen(["wine", ZENDREL], cwd=self.work, stdin=keyboard_slave,
+                                            stdout=out, stderr=subprocess.DEVNULL)
+        os.close(keyboard_slave)
+
+        def wait_in_file(pattern, timeout=60):
+            end = time.monotonic() + timeout
+            while time.monotonic() < end:
+                with open(out_path, "rb") as f:
+                    text = f.read()
+                if re.search(pattern, text):
+                    return text
+                if self.process.poll() is not None:
+                    break
+                time.sleep(0.05)
+            raise AssertionError("the file never showed %r while the receiver ran; it has %r"
+                                 % (pattern, text))
+
+        first.send(b"before\r")
+        wait_in_file(b"before\r\n")
+        first.wait_until_read()
+        first.close()
+        os.unlink(os.path.join(os.environ["WINEPREFIX"], "dosdevices", PORT.lower()))
+        wait_in_file(b"Port lost at ")
+        os.write(keyboard, b"?")
+        wait_in_file(b"Port lost at .*\r\n(?s:.*)redispaly this message")
+        self.assertIsNone(self.process.poll())
+        second = self.plug_in()
+        wait_in_file(b"Port back at ")
+        second.send(b"\x04")
+        self.assertEqual(51, self.process.wait(timeout=60))
+        with open(out_path, "rb") as f:
+            self.assertTrue(f.read().endswith(b"Normal exit, EOT recieved in data stream\r\n"))
+
 if __name__ == "__main__":
     unittest.main()
