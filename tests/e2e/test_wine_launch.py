@@ -1,9 +1,11 @@
 """tools/lib/wine-launch, the Windows tests' launcher, run on a stand-in for
 wine: it starts a program again only for Wine's own start-up failure (status
 1 and not a byte written), says so every time (and in ZENDREL_RELAUNCH_LOG),
-and passes the program's output on as it comes."""
+passes the program's output on as it comes, and ends with the program even
+when a helper it started keeps the output open."""
 
 import os
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -86,6 +88,21 @@ class WineLaunch(unittest.TestCase):
         finally:
             launcher.stdout.close()
             self.assertEqual(launcher.wait(timeout=60), 0)
+
+    def test_a_helper_that_keeps_the_output_open_does_not_hold_the_launcher(self):
+        # As Wine's desktop does when a program started it: it inherits the
+        # program's output and runs on after the program has ended.
+        wine = self.folder / "wine"
+        wine.write_text("#!/usr/bin/env bash\necho shown\nsleep 600 &\necho $! > \"$HELPER\"\n")
+        helper = self.folder / "helper"
+        try:
+            run = subprocess.run(["bash", str(LAUNCH), "prog.exe"], env={**self.env, "HELPER": str(helper)},
+                                 stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                 timeout=60)
+            self.assertEqual((run.returncode, run.stdout), (0, "shown\n"), run.stderr)
+        finally:
+            if helper.exists():
+                os.kill(int(helper.read_text()), signal.SIGKILL)
 
 
 if __name__ == "__main__":

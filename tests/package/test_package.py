@@ -91,6 +91,11 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(field("Version"), VERSION)
         self.assertEqual(field("Architecture"), "amd64")
         self.assertEqual(field("Section"), "comm")
+        control = subprocess.run(["dpkg-deb", "--ctrl-tarfile", str(DEB)], check=True,
+                                 capture_output=True).stdout
+        conffiles = subprocess.run(["tar", "-xO", "./conffiles"], input=control, check=True,
+                                   capture_output=True).stdout
+        self.assertEqual(conffiles, b"/etc/zendrel/example.ini\n")
         self.assertRegex(field("Maintainer"), r"^\S.* <[^<>\s]+@[^<>\s]+>$")
         self.assertGreater(len(field("Description").splitlines()), 2)
         # What dpkg-shlibdeps found, and nothing else: shared libraries.
@@ -257,12 +262,19 @@ class WindowsZip(unittest.TestCase):
     def test_receiver_answers_help_under_wine(self):
         if not os.environ.get("WINEPREFIX") or shutil.which("wine") is None:
             self.skipTest("no Wine started (tools/lib/wine.sh start_wine)")
-        run = subprocess.run(["wine", str(self.folder / "Zendrel.exe"), "/?"],
-                             cwd=self.folder, stdin=subprocess.DEVNULL,
-                             capture_output=True, timeout=120)
-        self.assertEqual(run.returncode, 52, run.stdout + run.stderr)
-        self.assertTrue(run.stdout.startswith(HEADER_START), run.stdout)
-        self.assertTrue(run.stdout.endswith(HELP_END), run.stdout)
+        # Output into files, not pipes: the receiver's session window may
+        # start Wine's desktop, which keeps the handles it was given open
+        # for as long as it runs, so a pipe would never reach its end.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            status = subprocess.run(["wine", str(self.folder / "Zendrel.exe"), "/?"],
+                                    cwd=self.folder, stdin=subprocess.DEVNULL, stdout=out,
+                                    stderr=err, timeout=120).returncode
+            out.seek(0)
+            err.seek(0)
+            shown, complaints = out.read(), err.read()
+        self.assertEqual(status, 52, shown + complaints)
+        self.assertTrue(shown.startswith(HEADER_START), shown)
+        self.assertTrue(shown.endswith(HELP_END), shown)
 
 
 if __name__ == "__main__":
