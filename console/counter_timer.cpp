@@ -7,7 +7,7 @@ double CounterTimer::TickSeconds() {
 }
 
 double CounterTimer::Seconds() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   if (mode_ == Mode::Unchosen) {
     int64_t frequency = 0;
     if (source_->CounterFrequency(&frequency) && frequency > 0) {

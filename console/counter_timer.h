@@ -5,7 +5,8 @@
 // and the fall-back are tested without the system.
 
 #include <cstdint>
-#include <mutex>
+
+#include "console/mutex.h"
 
 class TimerSource {
  public:
@@ -32,13 +33,13 @@ class CounterTimer {
 
  private:
   enum class Mode { Unchosen, Counter, Ticks };
-  double TickSeconds();
+  double TickSeconds() REQUIRES(mutex_);
 
   TimerSource* source_;
-  std::mutex mutex_;
-  Mode mode_ = Mode::Unchosen;
-  double factor_ = 0.0;       // 1 / frequency
-  double last_ = 0.0;         // the counter's last reading, in seconds
-  bool have_last_ = false;
-  double tick_offset_ = 0.0;  // added to the tick count after a hand-over
+  Mutex mutex_;
+  Mode mode_ GUARDED_BY(mutex_) = Mode::Unchosen;
+  double factor_ GUARDED_BY(mutex_) = 0.0;       // 1 / frequency
+  double last_ GUARDED_BY(mutex_) = 0.0;         // the counter's last reading, in seconds
+  bool have_last_ GUARDED_BY(mutex_) = false;
+  double tick_offset_ GUARDED_BY(mutex_) = 0.0;  // added to the tick count after a hand-over
 };

@@ -8,9 +8,9 @@
 #include <clocale>
 #include <csignal>
 #include <cstring>
-#include <mutex>
 
 #include "console/error.h"
+#include "console/mutex.h"
 #include "console/runtime_platform.h"
 
 namespace {
@@ -50,13 +50,13 @@ constexpr size_t kExitMessageLimit = 1023;
 // Guards only the stored message. Never held while a hook runs: the
 // close-all-files hook takes the file table's lock, which the main thread may
 // hold while it waits for something of ours.
-std::mutex g_message_mutex;
-char g_message[kExitMessageLimit];
-size_t g_message_size = 0;
+Mutex g_message_mutex;
+char g_message[kExitMessageLimit] GUARDED_BY(g_message_mutex);
+size_t g_message_size GUARDED_BY(g_message_mutex) = 0;
 
 void StoreMessage(const char* message, size_t size) {
   if (size > kExitMessageLimit) size = kExitMessageLimit;
-  std::lock_guard<std::mutex> lock(g_message_mutex);
+  MutexLock lock(&g_message_mutex);
   std::memcpy(g_message, message, size);
   g_message_size = size;
 }
@@ -70,7 +70,7 @@ void RunHook(const std::atomic<Hook>& hook) {
   char message[kExitMessageLimit];
   size_t size = 0;
   {
-    std::lock_guard<std::mutex> lock(g_message_mutex);
+    MutexLock lock(&g_message_mutex);
     size = g_message_size;
     std::memcpy(message, g_message, size);
   }

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 #include "console/console_input.h"
@@ -15,6 +14,7 @@
 #include "files/console_writer.h"
 #include "files/disk_file.h"
 #include "files/file_lookup.h"
+#include "files/table_mutex.h"
 
 namespace {
 
@@ -29,79 +29,17 @@ constexpr int kLastNumber = 255;
 // Exit processing keeps the lock once it has closed everything, so that the
 // main thread stops at its next file operation instead of reopening the log
 // or printing failures about the files that were just closed.
-// Recursive, because an entry's own code may call back into the table, and a
-// fault signal may run exit processing on the thread holding the lock.
+// files/table_mutex.h has the lock's own rules.
 // Table and lock are never destroyed: exit processing may still use them
 // while static destructors run.
-// A spin lock with its own recursion: the receiver takes it twice per
-// received byte, and it is contended only while the process ends (exit
-// processing waiting for the operation in progress), so waiting by yielding
-// costs nothing in normal running and the fast path is one exchange.
-class TableMutex {
- public:
-  void lock() {
-    const std::thread::id self = std::this_thread::get_id();
-    // Only the owner can find its own id here: it stored it itself.
-    if (owner_.load(std::memory_order_relaxed) == self) {
-      ++depth_;
-      return;
-    }
-    // A long wait is the end of the process (exit processing keeps the
-    // lock): sleep then rather than spin. Once exit processing waits for
-    // the lock, nobody else takes it: a thread that writes record after
-    // record would otherwise take it back each time in the instant it is
-    // free, and the exit would give up with a write still under way.
-    for (unsigned tries = 0;
-         exit_waiting_.load(std::memory_order_acquire) || busy_.exchange(true, std::memory_order_acquire);
-         ++tries) {
-      if (tries < 1000) {
-        std::this_thread::yield();
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    }
-    owner_.store(self, std::memory_order_relaxed);
-    depth_ = 1;
-  }
-  // lock() for exit processing: ahead of every other thread, giving up
-  // after about wait_ms; true when taken. The others stay out for good.
-  bool try_lock_for_exit(unsigned wait_ms) {
-    const std::thread::id self = std::this_thread::get_id();
-    if (owner_.load(std::memory_order_relaxed) == self) {
-      ++depth_;
-      return true;
-    }
-    exit_waiting_.store(true, std::memory_order_release);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
-    while (busy_.exchange(true, std::memory_order_acquire)) {
-      if (std::chrono::steady_clock::now() >= give_up) return false;
-      std::this_thread::yield();
-    }
-    owner_.store(self, std::memory_order_relaxed);
-    depth_ = 1;
-    return true;
-  }
-  void unlock() {
-    if (--depth_ != 0) return;
-    owner_.store(std::thread::id(), std::memory_order_relaxed);
-    busy_.store(false, std::memory_order_release);
-  }
-
- private:
-  std::atomic<bool> busy_{false};
-  std::atomic<bool> exit_waiting_{false};
-  std::atomic<std::thread::id> owner_{};
-  int depth_ = 0;
+struct FileTableState {
+  TableMutex lock;
+  std::unique_ptr<OpenFile> entries[kLastNumber + 1] GUARDED_BY(lock);
 };
 
-TableMutex& TableLock() {
-  static TableMutex* lock = new TableMutex;
-  return *lock;
-}
-
-std::unique_ptr<OpenFile>* Entries() {
-  static std::unique_ptr<OpenFile>* entries = new std::unique_ptr<OpenFile>[kLastNumber + 1];
-  return entries;
+FileTableState& Table() {
+  static FileTableState* table = new FileTableState;
+  return *table;
 }
 
 // How many calls run on each entry outside the lock. Taken under the lock,
@@ -113,8 +51,8 @@ std::atomic<int>* Pins() {
 
 bool InRange(int number) { return number >= 1 && number <= kLastNumber; }
 
-OpenFile* EntryAt(int number) {
-  return InRange(number) ? Entries()[number].get() : nullptr;
+OpenFile* EntryAt(FileTableState& t, int number) REQUIRES(t.lock) {
+  return InRange(number) ? t.entries[number].get() : nullptr;
 }
 
 // Outside the table lock, so that registering never waits on exit processing.
@@ -123,13 +61,12 @@ void RegisterExitClose() {
   (void)registered;
 }
 
-using Guard = std::lock_guard<TableMutex>;
-
 // The entry under number, pinned so that it outlives a call made without the
 // lock; nullptr when the number is not open. Unpin gives it back.
 OpenFile* PinEntry(int number) {
-  Guard guard(TableLock());
-  OpenFile* entry = EntryAt(number);
+  FileTableState& t = Table();
+  TableLock guard(&t.lock);
+  OpenFile* entry = EntryAt(t, number);
   if (entry != nullptr) Pins()[number].fetch_add(1, std::memory_order_relaxed);
   return entry;
 }
@@ -182,6 +119,22 @@ int32_t PrintToConsole(const std::string& text, bool line_end) {
   return SetErrorNumber(output->WriteLine(text.data(), text.size()) ? 0 : kFileIoError);
 }
 
+void CloseEveryEntry(FileTableState& t) REQUIRES(t.lock) {
+  for (int number = 1; number <= kLastNumber; ++number) {
+    // Taken out first: the entry is free whatever its close says.
+    std::unique_ptr<OpenFile> entry = std::move(t.entries[number]);
+    if (entry == nullptr) continue;
+    if (!WaitUnpinned(number)) {
+      // Another thread is inside it, blocked in the device: closing it now
+      // would pull the device from under that call. It stays open until the
+      // process ends, which releases it.
+      (void)entry.release();
+      continue;
+    }
+    entry->Close();
+  }
+}
+
 }  // namespace
 
 int32_t OpenFile::Get(char*, size_t, size_t* got) {
@@ -198,27 +151,30 @@ int32_t OpenFile::Flush() { return kIllegalFunctionCall; }
 bool OpenFile::CutBackFailed() const { return false; }
 
 int32_t FileStreamRef::Flush() const {
-  Guard guard(TableLock());
-  OpenFile* entry = EntryAt(number_);
+  FileTableState& t = Table();
+  TableLock guard(&t.lock);
+  OpenFile* entry = EntryAt(t, number_);
   if (entry == nullptr || entry->Kind() != FileKind::Disk) return SetErrorNumber(kIllegalFunctionCall);
   return SetErrorNumber(entry->Flush());
 }
 
 int32_t OpenDiskFile(const std::string& name, FileMode mode, int number) {
   RegisterExitClose();
-  Guard guard(TableLock());
-  if (EntryAt(number) != nullptr || !InRange(number)) return SetErrorNumber(kIllegalFunctionCall);
+  FileTableState& t = Table();
+  TableLock guard(&t.lock);
+  if (EntryAt(t, number) != nullptr || !InRange(number)) return SetErrorNumber(kIllegalFunctionCall);
   // The system would take the name only up to the NUL: another file.
   if (name.find('\0') != std::string::npos) return SetErrorNumber(kFileNotFound);
   std::unique_ptr<OpenFile> entry;
   int32_t result = OpenDiskEntry(NativePath(name), mode, &entry);
-  if (result == 0) Entries()[number] = std::move(entry);
+  if (result == 0) t.entries[number] = std::move(entry);
   return SetErrorNumber(result);
 }
 
 int FileAtEnd(int number) {
-  Guard guard(TableLock());
-  OpenFile* entry = EntryAt(number);
+  FileTableState& t = Table();
+  TableLock guard(&t.lock);
+  OpenFile* entry = EntryAt(t, number);
   if (entry == nullptr) {
     SetErrorNumber(kIllegalFunctionCall);
     return -1;
@@ -246,8 +202,9 @@ int32_t FilePut(int number, const char* buffer, size_t count) {
 }
 
 int32_t FileLineInput(int number, std::string& line) {
-  Guard guard(TableLock());
-  OpenFile* entry = EntryAt(number);
+  FileTableState& t = Table();
+  TableLock guard(&t.lock);
+  OpenFile* entry = EntryAt(t, number);
   if (entry == nullptr) {
     line.clear();
     return SetErrorNumber(kIllegalFunctionCall);
@@ -260,8 +217,9 @@ int32_t FilePrint(int number, const std::string& text, bool line_end) {
   // good (a pipe that nobody reads): holding the lock across it would keep
   // exit processing from closing the log.
   if (number == 0) return PrintToConsole(text, line_end);
-  Guard guard(TableLock());
-  OpenFile* entry = EntryAt(number);
+  FileTableState& t = Table();
+  TableLock guard(&t.lock);
+  OpenFile* entry = EntryAt(t, number);
   if (entry == nullptr) return SetErrorNumber(kIllegalFunctionCall);
   int32_t result = entry->Print(text.data(), text.size());
   // A text that did not go out stays a failure, whatever the line end does.
@@ -270,66 +228,64 @@ int32_t FilePrint(int number, const std::string& text, bool line_end) {
 }
 
 bool FileCutBackFailed(int number) {
-  Guard guard(TableLock());
-  OpenFile* entry = EntryAt(number);
+  FileTableState& t = Table();
+  TableLock guard(&t.lock);
+  OpenFile* entry = EntryAt(t, number);
   return entry != nullptr && entry->CutBackFailed();
 }
 
 FileStreamRef FileStream(int number) {
-  Guard guard(TableLock());
-  OpenFile* entry = EntryAt(number);
+  FileTableState& t = Table();
+  TableLock guard(&t.lock);
+  OpenFile* entry = EntryAt(t, number);
   if (entry == nullptr || entry->Kind() != FileKind::Disk) return FileStreamRef();
   return FileStreamRef(number);
 }
 
 int32_t FileClose(int number) {
-  Guard guard(TableLock());
-  OpenFile* entry = EntryAt(number);
+  FileTableState& t = Table();
+  TableLock guard(&t.lock);
+  OpenFile* entry = EntryAt(t, number);
   // A read or write still running on another thread keeps the entry.
   if (entry == nullptr || Pinned(number)) return SetErrorNumber(kIllegalFunctionCall);
   int32_t result = entry->Close();
   if (result != 0) return SetErrorNumber(result);
-  Entries()[number].reset();
+  t.entries[number].reset();
   return SetErrorNumber(0);
 }
 
 void CloseAllFiles() {
-  Guard guard(TableLock());
-  for (int number = 1; number <= kLastNumber; ++number) {
-    // Taken out first: the entry is free whatever its close says.
-    std::unique_ptr<OpenFile> entry = std::move(Entries()[number]);
-    if (entry == nullptr) continue;
-    if (!WaitUnpinned(number)) {
-      // Another thread is inside it, blocked in the device: closing it now
-      // would pull the device from under that call. It stays open until the
-      // process ends, which releases it.
-      (void)entry.release();
-      continue;
-    }
-    entry->Close();
-  }
+  FileTableState& t = Table();
+  TableLock guard(&t.lock);
+  CloseEveryEntry(t);
 }
 
-void CloseAllFilesAtExit() {
+// Keeps the lock on purpose, which the analysis cannot follow.
+void CloseAllFilesAtExit() NO_THREAD_SAFETY_ANALYSIS {
   // Taken and never given back: the process ends right after this. Bounded,
   // because a log that is a pipe nobody reads can hold the lock for good;
   // the records written so far are flushed already, and the process ends
   // with the entries as they are.
-  if (!TableLock().try_lock_for_exit(kExitLockWaitMs)) return;
-  CloseAllFiles();
+  FileTableState& t = Table();
+  if (!t.lock.try_lock_for_exit(kExitLockWaitMs)) return;
+  CloseEveryEntry(t);
 }
+
+bool ExitWaitsForFileTable() { return Table().lock.exit_waiting(); }
 
 int32_t InstallFileEntry(int number, std::unique_ptr<OpenFile> entry) {
   RegisterExitClose();
-  Guard guard(TableLock());
-  if (entry == nullptr || !InRange(number) || EntryAt(number) != nullptr) {
+  FileTableState& t = Table();
+  TableLock guard(&t.lock);
+  if (entry == nullptr || !InRange(number) || EntryAt(t, number) != nullptr) {
     return SetErrorNumber(kIllegalFunctionCall);
   }
-  Entries()[number] = std::move(entry);
+  t.entries[number] = std::move(entry);
   return SetErrorNumber(0);
 }
 
 bool FileIsOpen(int number) {
-  Guard guard(TableLock());
-  return EntryAt(number) != nullptr;
+  FileTableState& t = Table();
+  TableLock guard(&t.lock);
+  return EntryAt(t, number) != nullptr;
 }

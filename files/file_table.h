@@ -76,6 +76,9 @@ void CloseAllFiles();
 // the lock does not come free; an entry that another thread is still reading
 // or writing (blocked in the device) is left to the end of the process.
 void CloseAllFilesAtExit();
+// True once exit processing has asked for the table's lock: from then on
+// no other thread gets into the table (tests wait on it).
+bool ExitWaitsForFileTable();
 
 // Puts an entry under a number (the serial layer and tests use it): 0, or 1
 // when the number is out of range or in use (the entry is then dropped).

@@ -166,6 +166,72 @@ TEST_F(ExitCloseTest, ABusyLogWriterDoesNotKeepTheExitFromClosingTheLog) {
       ExitedWithCode(7), "^$");
 }
 
+// A disk whose first write, once armed, holds on until exit processing is
+// known to wait for the table's lock: the writer is inside the table at
+// that moment for certain, whatever the number of processors.
+class GateDisk : public SlowDisk {
+ public:
+  class GateHandle : public SlowDisk::Handle {
+   public:
+    explicit GateHandle(GateDisk* disk) : disk_(disk) {}
+    int Write(const char*, size_t size, size_t* written) override {
+      if (disk_->armed.exchange(false)) {
+        disk_->holding = true;
+        while (!ExitWaitsForFileTable()) std::this_thread::yield();
+      }
+      *written = size;
+      return 0;
+    }
+
+   private:
+    GateDisk* disk_;
+  };
+  int Open(const std::string&, DiskMode, std::unique_ptr<DiskHandle>* handle) override {
+    *handle = std::make_unique<GateHandle>(this);
+    return 0;
+  }
+  std::atomic<bool> armed{false};
+  std::atomic<bool> holding{false};
+};
+
+// The writer comes out of its write only once exit processing waits for
+// the lock, and goes straight back into the table for the next record: it
+// must not get in ahead of the exit, which closes the log and ends the
+// process with no record written after it asked.
+TEST_F(ExitCloseTest, OnceTheExitWaitsForTheTableAWriterStaysOut) {
+  EXPECT_EXIT(
+      {
+        StartWatchdog();
+        static GateDisk* disk = new GateDisk;
+        SetDisk(disk);
+        ASSERT_EQ(OpenDiskFile("log.txt", FileMode::Append, 3), 0);
+        SetCloseAllFilesHook([] {
+          CloseAllFilesAtExit();
+          if (FileIsOpen(3)) Mark("left open>");
+        });
+        disk->armed = true;
+        std::thread([] {
+          FilePrint(3, "flushed when the exit waits", true);
+          FileStream(3).Flush();
+          FilePrint(3, "record", true);
+          Mark("written after the exit asked>");
+          for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+        }).detach();
+        while (!disk->holding) std::this_thread::yield();
+        // More writers queue up behind the held flush: each is one more
+        // thread that would get in ahead of the exit if it could.
+        for (int i = 0; i < 4; ++i) {
+          std::thread([] {
+            FilePrint(3, "record", true);
+            Mark("written after the exit asked>");
+            for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+          }).detach();
+        }
+        EndProcess(7);
+      },
+      ExitedWithCode(7), "^$");
+}
+
 // Standard output that takes nothing (a pipe nobody reads): the thread
 // printing to it is stuck in the write.
 class StuckConsole : public ConsoleOutput {
