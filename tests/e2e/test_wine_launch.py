@@ -89,6 +89,16 @@ class WineLaunch(unittest.TestCase):
             launcher.stdout.close()
             self.assertEqual(launcher.wait(timeout=60), 0)
 
+    def test_standard_input_is_passed_on_or_absent(self):
+        wine = self.folder / "wine"
+        wine.write_text("#!/usr/bin/env bash\nread -r line; echo \"got ${line:-nothing}\"\n")
+        given = subprocess.run(["bash", str(LAUNCH), "prog.exe"], env=self.env, input="typed\n",
+                               capture_output=True, text=True, timeout=60)
+        self.assertEqual((given.returncode, given.stdout), (0, "got typed\n"), given.stderr)
+        closed = subprocess.run(["bash", "-c", 'exec 0<&-; exec bash "$0" prog.exe', str(LAUNCH)],
+                                env=self.env, capture_output=True, text=True, timeout=60)
+        self.assertEqual((closed.returncode, closed.stdout), (0, "got nothing\n"), closed.stderr)
+
     def test_a_helper_that_keeps_the_output_open_does_not_hold_the_launcher(self):
         # As Wine's desktop does when a program started it: it inherits the
         # program's output and runs on after the program has ended.
