@@ -200,7 +200,7 @@ class SignalsWithNobodyReadingTest(UnreadConsoleCase):
 class SlowReaderTest(UnreadConsoleCase):
     # The slow reader keeps its pace this long after the signal, past the
     # end's brief console wait, and then reads as fast as output comes.
-    SLOW_AFTER_SIGNAL_S = 0.08
+    SLOW_AFTER_SIGNAL_S = 0.3
 
     def test_nothing_follows_the_abort_report(self):
         # Standard output and error one pipe, read at about 25 KB a second:
@@ -222,10 +222,13 @@ class SlowReaderTest(UnreadConsoleCase):
         def reader():
             fast_from = None
             while fast_from is None or time.monotonic() < fast_from:
-                if signalled.wait(0.02) and fast_from is None:  # the slow pace
+                if signalled.wait(0.03) and fast_from is None:  # a burst every 30 ms
                     fast_from = time.monotonic() + self.SLOW_AFTER_SIGNAL_S
-                if select.select([out_read], [], [], 0)[0]:
-                    taken.append(os.read(out_read, 512))
+                while select.select([out_read], [], [], 0)[0]:
+                    chunk = os.read(out_read, 65536)
+                    if not chunk:
+                        return
+                    taken.append(chunk)
             taken.append(read_all(out_read, 30))
 
         thread = threading.Thread(target=reader)
@@ -248,40 +251,58 @@ class SlowReaderTest(UnreadConsoleCase):
 
 
 class SentFaultSignalsTest(UnreadConsoleCase):
-    LINES = 1000
+    LINES = 5000  # more than the pipe holds: some wait in the console queue
 
     def test_lines_already_logged_reach_the_console_before_the_report(self):
         # Sent with kill, these fault nothing: the end writes out the
-        # console as it does for SIGTERM.
+        # console as it does for SIGTERM. The reader takes the pipe's
+        # contents in bursts until the signal, so lines are still queued
+        # then, and reads as fast as they come from then on.
         for sig, number in ((signal.SIGABRT, kExitAbortSignal), (signal.SIGSEGV, kExitMemoryFault),
                             (signal.SIGFPE, kExitArithmeticFault),
                             (signal.SIGILL, kExitIllegalInstruction)):
             with self.subTest(signal=sig.name):
                 if os.path.exists(self.log):
                     os.remove(self.log)
-                out_read, out_write = os.pipe()
-                err_read, err_write = os.pipe()
-                process = self.start(out_write, err_write)
-                os.close(out_write)
-                os.close(err_write)
-                screen = []
-                reader = threading.Thread(target=lambda: screen.append(read_all(out_read, 60)))
-                reader.start()
-                try:
-                    self.send_and_wait_logged(self.LINES)
-                    seconds = self.signal_and_time(process, sig)
-                    reader.join()
-                    err = read_all(err_read)
-                finally:
-                    reader.join()
-                    os.close(out_read)
-                    os.close(err_read)
-                say("%s sent by kill" % sig.name, seconds)
-                self.assertEqual(process.returncode, number)
-                self.assertEqual(err, report(number))
-                shown = screen[0]
-                missing = [n for n in range(self.LINES) if reading(n) not in shown]
-                self.assertEqual(missing, [], "%d logged lines never shown" % len(missing))
+                self.end_by_sent_fault(sig, number)
+
+    def end_by_sent_fault(self, sig, number):
+        out_read, out_write = os.pipe()
+        err_read, err_write = os.pipe()
+        process = self.start(out_write, err_write)
+        os.close(out_write)
+        os.close(err_write)
+        taken = []
+        signalled = threading.Event()
+
+        def reader():
+            while not signalled.wait(0.03):  # a burst every 30 ms
+                while select.select([out_read], [], [], 0)[0]:
+                    chunk = os.read(out_read, 65536)
+                    if not chunk:
+                        return
+                    taken.append(chunk)
+            taken.append(read_all(out_read, 30))
+
+        thread = threading.Thread(target=reader)
+        thread.start()
+        try:
+            self.send_and_wait_logged(self.LINES)
+            signalled.set()
+            seconds = self.signal_and_time(process, sig)
+            thread.join()
+            err = read_all(err_read)
+        finally:
+            signalled.set()
+            thread.join()
+            os.close(out_read)
+            os.close(err_read)
+        shown = b"".join(taken)
+        missing = [n for n in range(self.LINES) if reading(n) not in shown]
+        say("%s sent by kill (%d logged lines not shown)" % (sig.name, len(missing)), seconds)
+        self.assertEqual(process.returncode, number)
+        self.assertEqual(err, report(number))
+        self.assertEqual(missing, [], "%d logged lines never shown" % len(missing))
 
 
 if __name__ == "__main__":
