@@ -1,8 +1,10 @@
 #pragma once
-// The disk side of the chart: reading a log into the collector and writing
-// the page. Names are taken with the platform's separators (NativePath).
-// Each returns an error number: 0, 2 (cannot open or create), 3 (a read or
-// write failed).
+// The disk side of the chart: reading a log into the collector, writing the
+// page (or the CSV), and telling files apart, all through the disk seam
+// (files/disk.h), so that long names work on Windows as the receiver's do
+// and tests run on the fake disk. Names are taken with the platform's
+// separators (NativePath). Each returns an error number: 0, 2 (cannot
+// open or create), 3 (a read or write failed).
 
 #include <cstdint>
 #include <string>
@@ -13,10 +15,14 @@
 // (if any) as a cut line.
 int32_t ReadLogFile(const std::string& name, ChartCollector* collector);
 
-// Writes page as the whole file name, replacing an existing one. After a
+// Writes text as the whole file name, replacing an existing one. After a
 // failure nothing half-written is left under that name.
-int32_t WritePageFile(const std::string& name, const std::string& page);
+int32_t WriteWholeFile(const std::string& name, const std::string& text);
 
-// Whether both names lead to the same existing file (platform file
-// identity, in chart_files_posix.cpp / chart_files_win32.cpp).
+// Whether both names lead to the same existing file.
 bool SameExistingFile(const std::string& a, const std::string& b);
+
+// The folder a service run of the receiver works in (and so where its
+// relative FILESTR names are), with its separator; empty where there is
+// none (chart_files_posix.cpp, chart_files_win32.cpp).
+std::string ServiceLogFolder();

@@ -13,6 +13,7 @@ enum ExitStatus : int {
   kExitChartLogUnreadable = 3,    // a log file could not be read
   kExitChartNoReadings = 4,       // the logs hold no reading
   kExitChartPageNotWritten = 5,   // the page could not be written
+  kExitChartOutOfMemory = 6,      // the system refused the memory a run needs
 
   // The abort report: the status is the report's error number.
   kExitInterrupted = 9,           // Ctrl+C (SIGINT)

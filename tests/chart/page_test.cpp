@@ -35,7 +35,7 @@ TEST(ChartPageTest, HostileNamesStayText) {
   collector.AddLine("Exit Code: 50 at 05:00:02 on 12-24-2026");
   ChartTable table = collector.Table();
   PageSource source{"</script><script>alert(1)</script>.ini", {"<img src=x onerror=alert(2)>"}};
-  std::string page = ChartPage(table, source);
+  std::string page = ChartPage(table, source, {1});
 
   EXPECT_EQ(PageTitle(table, source),
             "</script><script>alert(1)</script>.ini: 2026-12-24 05:00:01 to 2026-12-24 05:00:02, "
@@ -49,5 +49,39 @@ TEST(ChartPageTest, HostileNamesStayText) {
     ++scripts;
   }
   EXPECT_EQ(scripts, 3u);
-  EXPECT_EQ(ChartPage(table, source), page);  // the same bytes every time
+  EXPECT_EQ(ChartPage(table, source, {1}), page);  // the same bytes every time
+}
+
+// The data block is the page's one source of numbers: series with names,
+// units and axes, rows with null for no value, a row of nulls at a break,
+// and the run ends.
+TEST(ChartPageTest, TheDataBlockHoldsSeriesRowsAndRunEnds) {
+  ChartCollector collector("\t");
+  collector.AddLine("2026-12-24\t05:00:01\tT=21.5C RH=40 %");
+  collector.AddLine("2026-12-24\t05:00:02\tT=-3.25C");
+  collector.AddLine("Exit Code: 61 at 05:00:03 on 12-24-2026");
+  ChartTable table = collector.Table();
+  EXPECT_EQ(ChartDataJson(table, "t", "s", {1, 2}),
+            "{\"title\":\"t\",\"summary\":\"s\",\"x\":\"time\",\"readings\":2,"
+            "\"series\":[{\"name\":\"T\",\"unit\":\"C\",\"axis\":1},"
+            "{\"name\":\"RH\",\"unit\":\"%\",\"axis\":2}],"
+            "\"run_ends\":[{\"x\":1798088403,\"code\":61,\"time\":\"2026-12-24 05:00:03\"}],"
+            "\"rows\":[[1798088401,21.5,40],[1798088402,-3.25,null],[1798088403,null,null]]}");
+  std::string page = ChartPage(table, PageSource{"lab.ini", {"lab.txt"}}, {1, 2});
+  EXPECT_NE(page.find("<script type=\"application/json\" id=\"chart-data\">{\"title\":"), std::string::npos);
+  EXPECT_EQ(ChartCsv(table),
+            "time,T (C),RH (%)\r\n"
+            "2026-12-24 05:00:01,21.5,40\r\n"
+            "2026-12-24 05:00:02,-3.25,\r\n"
+            ",,\r\n");
+}
+
+TEST(ChartPageTest, SummaryCountsWithTheirPluralForms) {
+  ChartCollector collector("\t");
+  collector.AddLine("2026-12-24\t05:00:01\t1");
+  collector.AddLine("OVERLOAD");
+  collector.AddLine("Exit Code: 50 at 05:00:02 on 12-24-2026");
+  ChartTable table = collector.Table();
+  EXPECT_EQ(PageSummary(table, PageSource{"x.ini", {"a.txt"}}),
+            "2 records in 1 file (a.txt), 1 run end, 1 series; 1 record without a number skipped");
 }

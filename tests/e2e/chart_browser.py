@@ -1,7 +1,7 @@
 """Opens a chart page in headless Chromium: the page after its scripts ran
 (what its drawing reported on <body>), and a screenshot.
 
-    python3 tests/e2e/chart_browser.py PAGE.html SCREENSHOT.png
+    python3 tests/e2e/chart_browser.py PAGE.html SCREENSHOT.png [WIDTHxHEIGHT]
 
 makes a screenshot as the tests do (the README's picture is made this way).
 """
@@ -23,11 +23,11 @@ def chromium():
                          "(or apt-get install chromium)")
 
 
-def _run(page, *mode):
+def _run(page, *mode, size=(900, 500)):
     profile = tempfile.mkdtemp(prefix="zendrel-chromium-")
     args = [chromium(), "--headless=new", "--disable-gpu", "--disable-background-networking",
             "--disable-component-update", "--disable-sync", "--no-first-run",
-            "--user-data-dir=" + profile, "--window-size=900,500"]
+            "--user-data-dir=" + profile, "--window-size=%d,%d" % size]
     # The sandbox cannot run as root; users are not root and keep it.
     if os.geteuid() == 0:
         args.append("--no-sandbox")
@@ -62,9 +62,9 @@ class _BodyAttributes(html.parser.HTMLParser):
             self.title += data
 
 
-def drawn_page(page):
+def drawn_page(page, size=(900, 500)):
     """The page after its scripts ran: (body attributes, title, tag names, DOM text)."""
-    result = _run(page, "--dump-dom")
+    result = _run(page, "--dump-dom", size=size)
     dom = result.stdout.decode("utf-8", "replace")
     if result.returncode != 0 or "<body" not in dom:
         raise AssertionError("chromium failed (%d): %s" % (result.returncode,
@@ -74,15 +74,16 @@ def drawn_page(page):
     return parser.body or {}, parser.title, parser.tags, dom
 
 
-def screenshot(page, png):
+def screenshot(page, png, size=(900, 500)):
     os.makedirs(os.path.dirname(os.path.abspath(png)), exist_ok=True)
-    result = _run(page, "--screenshot=" + os.path.abspath(png))
+    result = _run(page, "--screenshot=" + os.path.abspath(png), size=size)
     if result.returncode != 0 or not os.path.exists(png):
         raise AssertionError("chromium made no screenshot: " + result.stderr.decode("utf-8", "replace"))
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
-    screenshot(sys.argv[1], sys.argv[2])
+    width, height = (sys.argv[3].split("x") if len(sys.argv) == 4 else ("900", "500"))
+    screenshot(sys.argv[1], sys.argv[2], size=(int(width), int(height)))
     print(sys.argv[2])

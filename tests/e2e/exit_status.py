@@ -11,6 +11,7 @@ kExitChartNoLogs = 2
 kExitChartLogUnreadable = 3
 kExitChartNoReadings = 4
 kExitChartPageNotWritten = 5
+kExitChartOutOfMemory = 6
 
 kExitInterrupted = 9
 kExitIllegalInstruction = 10

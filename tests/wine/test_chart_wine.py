@@ -86,7 +86,7 @@ class WineChart(unittest.TestCase):
         windows, linux = self.run_both("-d", "COLLON", "--field", "2", "-o", "out.html",
                                        "logs/run0000.txt", "logs/run0001.txt")
         self.assertTrue(windows == linux, "the pages differ")
-        self.assertTrue(b'"labels":["Time","H"],"readings":70,' in linux)
+        self.assertTrue(b'"readings":70,"series":[{"name":"H","unit":"","axis":1}]' in linux)
 
     def test_a_page_never_replaces_a_log(self):
         # Named differently, the same file: the file identity decides.
@@ -101,11 +101,28 @@ class WineChart(unittest.TestCase):
         with open(log, "rb") as f:
             self.assertEqual(f.read(), before)
 
+    def test_logs_and_page_under_a_folder_path_of_300_characters(self):
+        # Past MAX_PATH the chart needs the long form as the receiver does:
+        # the log is found, read, and the page written beside it.
+        folder = "/".join(["long-folder-%02d" % i for i in range(20)]) + "x"
+        self.assertEqual(len(folder), 300)
+        os.makedirs(os.path.join(self.work, folder))
+        with open(os.path.join(self.work, folder, "run0000.txt"), "wb") as f:
+            f.write(record(b"\t", b"05:00:01", b"ST,GS,-   3.140 g") + record(b"\t", b"05:00:02", b"12,5"))
+        result = subprocess.run(["wine", CHART_EXE, "-d", "TAB", "-o", folder + "/page.html",
+                                 folder + "/run0000.txt"], cwd=self.work, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        with open(os.path.join(self.work, folder, "page.html"), "rb") as f:
+            page = f.read()
+        self.assertIn(b'"rows":[[1798088401,-3.14,null],[1798088402,12,5]]', page)
+
     def test_help(self):
         result = subprocess.run(["wine", CHART_EXE, "/?"], stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
         self.assertEqual(result.returncode, 0)
-        self.assertTrue(result.stdout.startswith(b"Program Name: ZendrelChart\r\n"), result.stdout)
+        self.assertTrue(result.stdout.startswith(b"Program Name: ZendrelChart\r\nProgram Vers: "),
+                        result.stdout)
 
 
 if __name__ == "__main__":
