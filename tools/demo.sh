@@ -75,9 +75,11 @@ set -e
 log=$(ls -t "$demo"/log[0-9][0-9][0-9][0-9].txt 2>/dev/null | head -n 1 || true)
 echo "Receiver exit code: $status"
 [[ -n $log ]] && echo "Log file: $log"
-# The chart of every run the demo folder holds, written beside demo.ini.
+# The chart of every run the demo folder holds, written beside demo.ini: the
+# temperature (the line's second number) first, on the left axis; the
+# sequence counter after it, on the right.
 if [[ -n $log ]]; then
-  if "$bin/ZendrelChart" "$ini" >/dev/null; then
+  if "$bin/ZendrelChart" --field 2,1 -o "$demo/demo.html" "$ini" >/dev/null; then
     echo "Chart: $demo/demo.html"
   else
     echo "demo: no chart was written" >&2

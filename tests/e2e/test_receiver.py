@@ -329,6 +329,11 @@ class Demo(unittest.TestCase):
             self.assertRegex(log, b"^(" + RECORD_DATE + b"\t" + TIME + b"\t\\d{5} \\d\\d\\.\\d\r\n)+"
                              + closing_line(kExitEotReceived) + b"$")
             self.assertIn(os.path.join(work.path, "log0000.txt").encode(), result.stdout)
+            # Its chart draws the temperature first, on the left axis.
+            self.assertIn(b"Chart: " + os.path.join(work.path, "demo.html").encode(), result.stdout)
+            page = work.read("demo.html")
+            self.assertIn(b'"series":[{"name":"field 2","unit":"","axis":1},'
+                          b'{"name":"field 1","unit":"","axis":2}]', page)
         finally:
             work.remove()
 

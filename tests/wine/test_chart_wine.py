@@ -7,6 +7,7 @@ program is taken from ZENDREL_HOST_BIN, or from build/bin beside the source
 (bash tools/run-tests.sh builds both).
 """
 
+import json
 import os
 import shutil
 import subprocess
@@ -76,11 +77,14 @@ class WineChart(unittest.TestCase):
         windows, linux = self.run_both("lab.ini")
         self.assertTrue(windows == linux, "the pages differ")
         # Three files, 72 records: one without a number, a cut line not counted.
-        for text in (b"<title>lab.ini: 2026-12-24 05:00:00 to 2026-12-24 07:00:01, 72 records</title>",
-                     b"72 records in 3 files (logs\\run0000.txt to logs\\run0003.txt), 2 run ends",
-                     b"1 record without a number skipped; 1 unfinished last line skipped",
-                     b'"readings":71,'):
-            self.assertTrue(text in linux, text)
+        self.assertIn(b"<title>lab.ini: 2026-12-24 05:00:00 to 2026-12-24 07:00:01, 72 records</title>",
+                      linux)
+        start = linux.index(b'<script type="application/json" id="chart-data">')
+        data = json.loads(linux[linux.index(b">", start) + 1:linux.index(b"</script>", start)])
+        self.assertEqual(data["readings"], 71)
+        for text in ("72 records in 3 files (logs\\run0000.txt to logs\\run0003.txt), 2 run ends",
+                     "1 record without a number skipped; 1 unfinished last line skipped"):
+            self.assertIn(text, data["summary"])
 
     def test_same_page_from_named_logs(self):
         windows, linux = self.run_both("-d", "COLLON", "--field", "2", "-o", "out.html",
