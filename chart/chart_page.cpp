@@ -125,8 +125,10 @@ std::string PageSummary(const ChartTable& table, const PageSource& source) {
          " without date and time)";
   }
   if (table.pauses > 0) {
-    s += "; " + Plural(table.pauses, "pause", "pauses") + " longer than " +
-         JsonNumber(std::round(table.pause_limit * 1000) / 1000) + " s broken";
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%.3g", table.pause_limit);
+    s += "; " + Plural(table.pauses, "pause", "pauses") + " of more than " + limit +
+         " s between readings broken";
   }
   if (table.reduced) {
     s += "; drawn from " + std::to_string(table.Rows()) +
