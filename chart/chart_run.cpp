@@ -233,6 +233,10 @@ int Run(const ChartOptions& options) {
     }
   }
   PrintLine(PageTitle(table, source));
+  if (table.unusable > 0) {
+    PrintLine("Reading errors: " + Plural(table.unusable, "number", "numbers") +
+              " too large or too small to draw");
+  }
   PrintLine("Chart written to: " + page_name);
   if (!options.csv.empty()) PrintLine("Rows written to: " + options.csv);
   return kExitSuccess;

@@ -140,6 +140,13 @@ class ChartOfABalance(ChartCase):
         xs = [row[0] for row in data["rows"] if row[1] is not None]
         self.assertEqual(xs, sorted(xs))
         self.assertEqual(len(set(xs)), 60)
+        # A span of seconds: every tick label still carries hh:mm.
+        _, _, _, dom = drawn_page(os.path.join(self.work.path, "bal.html"))
+        ticks = re.findall(r'dygraph-axis-label-x[^>]*>([^<]*)<', dom)
+        self.assertTrue(ticks, dom)
+        for tick in ticks:
+            self.assertRegex(tick, r"^\d\d:\d\d(:\d\d(\.\d{3})?)?$|^\d{4}-\d\d-\d\d$")
+        self.assertTrue(any(":" in tick[3:] for tick in ticks), ticks)
 
 
 class NamedSeriesOnTwoAxes(ChartCase):
