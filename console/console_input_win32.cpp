@@ -114,16 +114,25 @@ LRESULT CALLBACK SessionWindowProc(HWND window, UINT message, WPARAM wparam, LPA
   }
 }
 
-DWORD WINAPI SessionWatchMain(void*) {
+// How long the start waits for the session window: long enough for a
+// desktop that is still starting, short enough that a program without one
+// (no window can be made) starts at once anyway.
+constexpr DWORD kSessionWatchStartMs = 2000;
+
+// ready: an event set once the window exists or cannot be made.
+DWORD WINAPI SessionWatchMain(void* ready) {
   WNDCLASSA window_class = {};
   window_class.lpfnWndProc = SessionWindowProc;
   window_class.hInstance = GetModuleHandleA(nullptr);
   window_class.lpszClassName = "ZendrelSessionWatch";
-  if (RegisterClassA(&window_class) == 0) return 1;
-  // Top-level (a message-only window is not told of the session's end),
-  // never shown, kept off the task bar.
-  HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, window_class.lpszClassName, "", WS_OVERLAPPED,
-                                0, 0, 0, 0, nullptr, nullptr, window_class.hInstance, nullptr);
+  HWND window = nullptr;
+  if (RegisterClassA(&window_class) != 0) {
+    // Top-level (a message-only window is not told of the session's end),
+    // never shown, kept off the task bar.
+    window = CreateWindowExA(WS_EX_TOOLWINDOW, window_class.lpszClassName, "", WS_OVERLAPPED, 0, 0,
+                             0, 0, nullptr, nullptr, window_class.hInstance, nullptr);
+  }
+  SetEvent(static_cast<HANDLE>(ready));
   if (window == nullptr) return 1;
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
@@ -133,9 +142,19 @@ DWORD WINAPI SessionWatchMain(void*) {
 // Without a window (no window station, as in a service, or no desktop under
 // Wine) a shut-down ends the process as a kill would; every record has been
 // flushed by then.
+//
+// The start waits until the window exists: a session's end from then on
+// reaches it, and a program that ends at once (a help switch, a missing INI
+// file) never ends while the thread is half-started, which Wine reports on
+// standard error as a failed call of its server.
 void StartSessionWatch() {
-  HANDLE thread = CreateThread(nullptr, 0, SessionWatchMain, nullptr, 0, nullptr);
-  if (thread != nullptr) CloseHandle(thread);
+  // Never closed: the thread may still set it after the wait gave up.
+  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (ready == nullptr) return;
+  HANDLE thread = CreateThread(nullptr, 0, SessionWatchMain, ready, 0, nullptr);
+  if (thread == nullptr) return;
+  WaitForSingleObject(ready, kSessionWatchStartMs);
+  CloseHandle(thread);
 }
 
 class Win32ConsoleInput : public ConsoleInput {
