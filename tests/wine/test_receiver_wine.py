@@ -48,7 +48,7 @@ def map_com_port(device_path):
 class WineReceiver(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        start_desktop()  # the receiver makes a window at its first key poll
+        start_desktop()  # the receiver makes a window as it starts
 
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="zendrel-wine-")

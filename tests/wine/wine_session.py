@@ -35,8 +35,8 @@ def end_session():
 
 def wait_for_session_window(process, timeout=60.0):
     """Waits until the session watch's window exists: it is made on a thread
-    of its own at the first key poll, and a session end sent before it
-    exists reaches nothing. Fails when the process ends first or the time
+    of its own while the run-time services start, and a session end sent
+    before it exists reaches nothing. Fails when the process ends first or the time
     runs out. Only one test runs under Wine at a time (the port lock), so
     the window is the program's under test."""
     deadline = time.monotonic() + timeout
