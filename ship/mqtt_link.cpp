@@ -72,14 +72,15 @@ std::string MqttLink::FatalReason() const {
   return refusal_;
 }
 
-bool MqttLink::Publish(uint64_t session, const std::string& topic, const std::string& payload,
-                       const std::vector<std::pair<std::string, std::string>>& properties,
-                       int* mid) {
+std::string MqttLink::Publish(uint64_t session, const std::string& topic,
+                              const std::string& payload,
+                              const std::vector<std::pair<std::string, std::string>>& properties,
+                              int* mid) {
   std::lock_guard<std::mutex> client_guard(client_lock_);
   bool v5;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    if (client_ == nullptr || session_ == 0 || session != session_) return false;
+    if (client_ == nullptr || session_ == 0 || session != session_) return "not connected";
     v5 = use_v5_;
   }
   mosquitto_property* props = nullptr;
@@ -92,7 +93,7 @@ bool MqttLink::Publish(uint64_t session, const std::string& topic, const std::st
   int rc = mosquitto_publish_v5(client_, mid, topic.c_str(), static_cast<int>(payload.size()),
                                 payload.data(), 1, false, props);
   mosquitto_property_free_all(&props);
-  return rc == MOSQ_ERR_SUCCESS;
+  return rc == MOSQ_ERR_SUCCESS ? std::string() : ErrorText(rc);
 }
 
 std::vector<int> MqttLink::TakeAcknowledged(uint64_t session) {

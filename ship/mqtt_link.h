@@ -58,10 +58,12 @@ class MqttLink {
   Fatal FatalEnd() const;
   // What the broker said, or what failed, for a fatal end's error line.
   std::string FatalReason() const;
-  // Publishes under the current session; false when there is none (or it
-  // just ended): the record stays to be sent on the next one.
-  bool Publish(uint64_t session, const std::string& topic, const std::string& payload,
-               const std::vector<std::pair<std::string, std::string>>& properties, int* mid);
+  // Publishes under the current session. Returns "" once the library took
+  // the message, else why not ("not connected" when the session is gone):
+  // the record was not sent.
+  std::string Publish(uint64_t session, const std::string& topic, const std::string& payload,
+                      const std::vector<std::pair<std::string, std::string>>& properties,
+                      int* mid);
   // Message ids acknowledged in the session since the last call.
   std::vector<int> TakeAcknowledged(uint64_t session);
 

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -254,22 +255,38 @@ class Shipper {
   // One pass; true when there may be more to do at once.
   bool Step() {
     uint64_t session = link_.Session();
+    double now = CurrentClock()->MonotonicSeconds();
+    if (session == session_) {
+      for (int mid : link_.TakeAcknowledged(session)) in_flight_.Acknowledged(mid);
+    }
+    if (session == session_ && retry_ && now < retry_at_) {
+      Save(false);
+      return false;
+    }
     if (session != session_) {
       // A new connection, or none: what was in flight goes again.
       in_flight_.Forget();
       follower_.Rewind(FollowerPositions(in_flight_.Acknowledged()));
-      session_ = session;
       if (session != 0) ReportBacklog();
+      session_ = session;
+    } else if (retry_) {
+      // Again from the record the library did not take; what it took
+      // stays in flight.
+      follower_.Rewind(retry_from_);
     }
-    for (int mid : link_.TakeAcknowledged(session)) in_flight_.Acknowledged(mid);
+    retry_ = false;
 
     bool more = false;
     if (session != 0 && in_flight_.Count() < window_) {
       std::vector<FollowEvent> events;
       more = follower_.Poll(&events, window_ - in_flight_.Count());
-      for (const FollowEvent& e : events) {
-        if (!Take(session, e)) {
-          more = false;  // the connection ended: the rest goes on the next one
+      for (size_t i = 0; i < events.size(); ++i) {
+        if (!Take(session, events[i])) {
+          // Not sent: tried again after a pause, from this event on, so a
+          // record that fails for good is retried, never passed over.
+          RetryFrom(events, i);
+          retry_at_ = now + 1.0;
+          more = false;
           break;
         }
       }
@@ -289,6 +306,29 @@ class Shipper {
     return more;
   }
 
+  // Where reading goes on after events[first] was not taken: each file at
+  // its first event not taken, the others where the follower stands.
+  void RetryFrom(const std::vector<FollowEvent>& events, size_t first) {
+    retry_ = true;
+    retry_from_ = follower_.Positions();
+    std::vector<std::string> placed;
+    for (size_t i = first; i < events.size(); ++i) {
+      const FollowEvent& e = events[i];
+      if (std::find(placed.begin(), placed.end(), e.file) != placed.end()) continue;
+      placed.push_back(e.file);
+      if (e.kind != FollowEvent::Kind::Record) {
+        // A cut or vanished file is found again by reading from the
+        // acknowledged positions, as after a lost connection.
+        in_flight_.Forget();
+        retry_from_ = FollowerPositions(in_flight_.Acknowledged());
+        return;
+      }
+      for (LogPosition& position : retry_from_) {
+        if (position.file == e.file) position.offset = e.offset;
+      }
+    }
+  }
+
   bool Take(uint64_t session, const FollowEvent& e) {
     const ShipSource& source = sources_[static_cast<size_t>(e.source)];
     switch (e.kind) {
@@ -297,9 +337,18 @@ class Shipper {
                                 e.offset, e.end};
         int mid = 0;
         std::string payload = RecordPayload(identity, e.text, source.delimiter, source.namer.get());
-        if (!link_.Publish(session, source.topic, payload, IdentityProperties(identity), &mid)) {
+        std::string failure =
+            link_.Publish(session, source.topic, payload, IdentityProperties(identity), &mid);
+        if (!failure.empty()) {
+          // A lost connection says so itself; anything else is said once.
+          if (failure != "not connected" && failure != publish_failure_) {
+            PrintLine("***Error*** cannot publish the record at " + std::to_string(e.offset) +
+                      " of " + e.file + ": " + failure + "; trying again");
+          }
+          publish_failure_ = failure;
           return false;
         }
+        publish_failure_.clear();
         in_flight_.Sent(mid, e.file, e.identity, e.end);
         return true;
       }
@@ -357,6 +406,10 @@ class Shipper {
   LogFollower follower_;
   MqttLink link_;
   uint64_t session_ = 0;
+  bool retry_ = false;   // a record was not taken: read again from retry_from_
+  std::vector<LogPosition> retry_from_;
+  double retry_at_ = 0;  // MonotonicSeconds() of that retry
+  std::string publish_failure_;  // the last one said
   bool caught_up_ = false;
   bool dirty_ = false;
   bool save_failing_ = false;

@@ -48,7 +48,7 @@ class Broker:
     """mosquitto on 127.0.0.1: a plain listener, and a TLS one when given
     certificate files; password_file makes it refuse anonymous clients."""
 
-    def __init__(self, folder, tls=None, password_file=None):
+    def __init__(self, folder, tls=None, password_file=None, max_packet_size=None):
         self.folder = folder
         self.port = free_port()
         self.tls_port = free_port() if tls else None
@@ -71,6 +71,8 @@ class Broker:
             lines += ["listener %d 127.0.0.1" % self.tls_port,
                       "cafile %s" % tls["ca"], "certfile %s" % tls["cert"],
                       "keyfile %s" % tls["key"]]
+        if max_packet_size:
+            lines += ["max_packet_size %d" % max_packet_size]
         if password_file:
             lines += ["allow_anonymous false", "password_file %s" % password_file]
         else:

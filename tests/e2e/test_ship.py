@@ -201,6 +201,22 @@ class ShipRefusals(ShipCase):
         self.wait_delivered(subscriber, self.logs())
         self.assertEqual([m["text"] for m in subscriber.messages()], ["2026-12-25\t10:00:00\t1.5"])
 
+    def test_a_record_the_broker_cannot_take_is_retried_never_passed_over(self):
+        broker = self.broker(max_packet_size=2000)
+        subscriber = self.subscriber(broker)
+        self.settings(broker)
+        self.work.write("logs/run0000.txt", b"before\r\n" + b"x" * 3000 + b"\r\nafter\r\n")
+        self.work.write("lab.ini", ini(PORTSTR="COM1:", FILESTR="logs/run0000.txt"))
+        shipper = self.shipper("lab.ini")
+        shipper.wait_line("***Error*** cannot publish the record at 8 of logs/run0000.txt")
+        wait_for(lambda: len(subscriber.messages()) >= 1, "the first record")
+        # The position stops before it (at the CR that ends "before"); the
+        # record after it waits behind it; the failure is said once.
+        wait_for(lambda: b"\n7 0 " in self.work.read("positions"), "the position saved")
+        self.assertIsNone(shipper.process.poll())
+        self.assertEqual([m["text"] for m in subscriber.messages()], ["before"])
+        self.assertEqual(sum("cannot publish" in line for line in shipper.lines), 1)
+
     def test_bad_settings_name_the_line_and_end_with_their_status(self):
         self.work.write("lab.ini", ini(PORTSTR="COM1:", FILESTR="logs/run0000.txt"))
         for text, line in (("inflight = 0\n", "line 1: inflight must be"),
