@@ -4,7 +4,7 @@
 // check box to hide it, the end of each run as a dashed line with its exit
 // code on hover. It reports on <body> what it drew (data-state,
 // data-points, data-series, data-series-names, data-axes, data-run-ends,
-// data-drawn: each series' lowest..highest value as the chart holds it,
+// data-run-ends-shown (inside the plot), data-drawn: each series' lowest..highest value as the chart holds it,
 // data-scrolls, data-clipped-labels, data-draw-ms; data-error on a script
 // error), so that a test in a headless browser can read it back. Text from the data goes into the page
 // only through textContent, never as markup.
@@ -88,8 +88,10 @@
   var graph = null;
   var reported = false;
 
+  var endsShown = 0;
   function drawRunEnds(ctx, area, g) {
     var many = ends.length > 40;
+    endsShown = 0;
     ctx.save();
     ctx.setLineDash(many ? [2, 4] : [5, 4]);
     ctx.lineWidth = many ? 1 : 1.5;
@@ -97,6 +99,8 @@
     ends.forEach(function (end) {
       var x = g.toDomXCoord(end.x);
       if (x < area.x - 1 || x > area.x + area.w + 1) return;
+      // On the plot's edge a mark is lost in the frame: counted when clear of it.
+      if (x >= area.x + 2 && x <= area.x + area.w - 2) endsShown++;
       ctx.strokeStyle = isNormalEnd(end.code) ? "#777" : "#d22";
       ctx.beginPath();
       ctx.moveTo(Math.round(x) + 0.5, area.y);
@@ -119,6 +123,7 @@
     body.setAttribute("data-series-names", series.map(function (s) { return s.name; }).join("\n"));
     body.setAttribute("data-axes", series.map(function (s) { return String(s.axis); }).join(","));
     body.setAttribute("data-run-ends", String(ends.length));
+    body.setAttribute("data-run-ends-shown", String(endsShown));
     if (g) {
       // What the chart holds, series by series: its lowest and highest
       // value as drawn, so a test reads back the numbers, not the JSON.

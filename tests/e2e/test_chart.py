@@ -131,6 +131,8 @@ class ChartOfABalance(ChartCase):
         self.assertEqual(status, 0, out)
         self.assert_drawn("bal.html", points=60, series=1, run_ends=1)
         self.assertEqual(self.drawn_ranges(), [(-60.0, 12.345)])
+        # The run's end comes after its last reading, and is still in view.
+        self.assertEqual(self.body["data-run-ends-shown"], "1")
         data = self.data_block("bal.html")
         self.assertEqual(data["series"], [{"name": "field 1", "unit": "g", "axis": 1}])
         values = [row[1] for row in data["rows"] if row[1] is not None]
