@@ -36,6 +36,8 @@ constexpr const char* kPageStyle =
     "#series .axis{color:#777}"
     "#readout{margin-top:8px;min-height:3em;white-space:pre-line}"
     "#help{color:#777;margin-top:8px}"
+    // A tick label on one line: one too wide for its place shows as clipped.
+    ".dygraph-axis-label{white-space:nowrap}"
     "#tip{position:fixed;pointer-events:none;background:#fff;border:1px solid #999;"
     "padding:2px 6px;font-size:12px;z-index:20}";
 

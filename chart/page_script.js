@@ -65,6 +65,7 @@
   var toX = timeAxis ? function (x) { return new Date(x * 1000); } : function (x) { return x; };
   var rows = data.rows;
   var points = 0;
+  var breaks = 0;
   for (var i = 0; i < rows.length; i++) {
     var row = rows[i];
     row[0] = toX(row[0]);
@@ -72,7 +73,7 @@
     for (var j = 1; j < row.length; j++) if (row[j] !== null) { empty = false; break; }
     // A row of nulls breaks every curve: NaN is drawn as a break, while a
     // null alone (a series the record did not carry) is stepped over.
-    if (empty) { for (j = 1; j < row.length; j++) row[j] = NaN; } else { points++; }
+    if (empty) { for (j = 1; j < row.length; j++) row[j] = NaN; breaks++; } else { points++; }
   }
   var ends = data.run_ends.map(function (end) {
     return { x: toX(end.x), code: end.code, time: end.time };
@@ -177,7 +178,9 @@
     showRangeSelector: true,
     rangeSelectorHeight: 36,
     connectSeparatedPoints: true,
-    drawGapEdgePoints: true,
+    // A dot marks a curve's end at a break; with many breaks the dots would
+    // hide the curve.
+    drawGapEdgePoints: breaks <= 40,
     xRangePad: 12,
     resizable: "passive",
     ylabel: axisNames(1),
@@ -194,7 +197,7 @@
     },
     unhighlightCallback: function () { readout.textContent = ""; },
     axes: {
-      x: { axisLabelWidth: 80 },
+      x: { axisLabelWidth: 96 },
       y: { axisLabelWidth: 72, axisLabelFormatter: shortNumber },
       y2: { axisLabelWidth: 72, axisLabelFormatter: shortNumber, drawGrid: false, independentTicks: true },
     },
