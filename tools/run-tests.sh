@@ -15,7 +15,7 @@ ensure_packages cmake:cmake make:make g++:g++ python3:python3 tmux:tmux \
   mandoc:mandoc lintian:lintian \
   pkg-config:pkg-config /usr/include/mosquitto.h:libmosquitto-dev \
   /usr/include/nlohmann/json.hpp:nlohmann-json3-dev mosquitto:mosquitto \
-  mosquitto_sub:mosquitto-clients openssl:openssl
+  mosquitto_sub:mosquitto-clients openssl:openssl faketime:faketime
 
 echo "== Linux build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

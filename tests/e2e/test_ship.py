@@ -1,7 +1,8 @@
 """ZendrelShip end to end: a receiver on the simulator logs, the shipper
 publishes to a real mosquitto started here, and a subscriber must see every
 record at least once, in order per log file, through broker restarts, a
-shipper killed with SIGKILL, a switch to the next numbered file, refused
+shipper killed with SIGKILL, a new run and an hourly switch to the next
+numbered files (the receiver's clock sped up by libfaketime), refused
 credentials and TLS with a good and a wrong certificate authority."""
 
 import os
@@ -15,16 +16,25 @@ from ship_harness import Broker, Shipper, Subscriber, check_delivery, record_off
 from zendrel_harness import SIMULATOR, ZENDREL, Workspace, ini, start_simulator, stop_simulator
 
 
-def receiver_run(work, count, rate):
+def receiver_run(work, count, rate, fake_clock=None):
     """Starts one receiver run on lab.ini, the simulator sending count lines
-    at rate a second and then EOT; returns (receiver, simulator)."""
+    at rate a second and then EOT; returns (receiver, simulator). fake_clock:
+    a libfaketime setting ("@2026-12-25 10:59:00 x720") for the receiver's
+    clock, so that its hour changes come within seconds."""
     simulator, path = start_simulator("--rate", str(rate), "--count", str(count), "--eot",
                                       "--wait-open")
     work.write("lab.ini", ini(PORTSTR=path + ":9600,N,8,1,CS0,DS0,CD0",
                               FILESTR="logs/run0000.txt", SWITCHHRS=1, APNDTIME="TRUE",
                               DELIMITER="TAB"))
-    receiver = subprocess.Popen([ZENDREL, "lab.ini"], cwd=work.path, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    command = [ZENDREL, "lab.ini"]
+    env = dict(os.environ)
+    if fake_clock:
+        command = ["faketime", "-f", fake_clock] + command
+        # libfaketime is preloaded ahead of a sanitized build's runtime.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
+                                                     "verify_asan_link_order=0"]))
+    receiver = subprocess.Popen(command, cwd=work.path, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
     return receiver, simulator
 
 
@@ -113,12 +123,16 @@ class ShipThroughFaults(ShipCase):
         self.assertEqual(shipper.kill(signal.SIGKILL), -signal.SIGKILL)
         shipper = self.shipper("lab.ini")
         finish_receiver(self, receiver, simulator)
-        # A new run of the receiver: the next numbered file, while shipping.
-        receiver, simulator = receiver_run(self.work, 300, 1000)
+        # A new run of the receiver, its clock 720 times as fast from 10:59:
+        # the next numbered file, and mid-stream, at its second change of the
+        # hour, its switch to the one after.
+        receiver, simulator = receiver_run(self.work, 3000, 500, "@2026-12-25 10:59:00 x720")
         finish_receiver(self, receiver, simulator)
 
         logs = self.logs()
-        self.assertEqual(sorted(logs), ["logs/run0000.txt", "logs/run0001.txt"])
+        self.assertEqual(sorted(logs), ["logs/run0000.txt", "logs/run0001.txt",
+                                        "logs/run0002.txt"])
+        self.assertIn(b"\t12:", logs["logs/run0002.txt"].split(b"\r\n")[0])
         self.wait_delivered(subscriber, logs)
         messages = subscriber.messages()
         check_delivery(self, messages, logs)
