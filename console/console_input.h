@@ -31,6 +31,12 @@ class ConsoleInput {
 // ready: the programs print and poll from their main thread only.
 void PrepareConsole();
 
+// Registers the console's part of exit processing: the terminal (Windows:
+// the console mode) put back as it was found and the control handler
+// removed. Each program calls it once at start, after StartRuntimeServices;
+// the hook does nothing while the console is as it was found.
+void RegisterConsoleRestore();
+
 // The platform console input (POSIX or Win32).
 ConsoleInput* SystemConsoleInput();
 // The console input in use; tests install a fake. nullptr puts the system one

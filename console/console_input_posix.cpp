@@ -82,9 +82,6 @@ class StandardInputTerminal : public TerminalDevice {
       if (tcgetattr(STDIN_FILENO, &found) != 0) return false;
       g_saved_mode = found;
       g_mode_saved = 1;
-      SetConsoleRestoreHook(RestoreTerminal);
-      // A return from main skips exit processing; the terminal still goes back.
-      std::atexit(RestoreTerminal);
     }
     // Always made from the mode found first: the shell may have put back a
     // mode of its own, or ours, while the job was in the background.
@@ -149,4 +146,14 @@ class PosixConsoleInput : public ConsoleInput {
 ConsoleInput* SystemConsoleInput() {
   static PosixConsoleInput* input = new PosixConsoleInput;
   return input;
+}
+
+void RegisterConsoleRestore() {
+  static const bool registered = [] {
+    SetConsoleRestoreHook(RestoreTerminal);
+    // A return from main skips exit processing; the terminal still goes back.
+    std::atexit(RestoreTerminal);
+    return true;
+  }();
+  (void)registered;
 }

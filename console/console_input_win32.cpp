@@ -178,7 +178,6 @@ class Win32ConsoleInput : public ConsoleInput {
     g_input = input_;
     g_saved_mode = mode;
     g_mode_changed = 1;
-    SetConsoleRestoreHook(RestoreConsole);
   }
 
   bool PeekEvent() override {
@@ -231,3 +230,5 @@ ConsoleInput* SystemConsoleInput() {
   static Win32ConsoleInput* input = new Win32ConsoleInput;
   return input;
 }
+
+void RegisterConsoleRestore() { SetConsoleRestoreHook(RestoreConsole); }

@@ -55,12 +55,6 @@ OpenFile* EntryAt(FileTableState& t, int number) REQUIRES(t.lock) {
   return InRange(number) ? t.entries[number].get() : nullptr;
 }
 
-// Outside the table lock, so that registering never waits on exit processing.
-void RegisterExitClose() {
-  static const bool registered = (SetCloseAllFilesHook(&CloseAllFilesAtExit), true);
-  (void)registered;
-}
-
 // The entry under number, pinned so that it outlives a call made without the
 // lock; nullptr when the number is not open. Unpin gives it back.
 OpenFile* PinEntry(int number) {
@@ -103,9 +97,6 @@ void DrainStandardOutput(unsigned stall_ms, unsigned total_ms) {
 }
 
 int32_t PrintToConsole(const std::string& text, bool line_end) {
-  // Registered at the first console line: the key viewer opens no file.
-  static const bool drain_registered = (SetConsoleDrainHook(&DrainStandardOutput), true);
-  (void)drain_registered;
   // Once exit processing has begun, the main thread's lines (a read failure
   // of the port that was just closed) would stand next to the abort report.
   if (ExitProcessingStarted()) return SetErrorNumber(0);
@@ -159,7 +150,6 @@ int32_t FileStreamRef::Flush() const {
 }
 
 int32_t OpenDiskFile(const std::string& name, FileMode mode, int number) {
-  RegisterExitClose();
   FileTableState& t = Table();
   TableLock guard(&t.lock);
   if (EntryAt(t, number) != nullptr || !InRange(number)) return SetErrorNumber(kIllegalFunctionCall);
@@ -271,10 +261,14 @@ void CloseAllFilesAtExit() NO_THREAD_SAFETY_ANALYSIS {
   CloseEveryEntry(t);
 }
 
+void RegisterFileExitHooks() {
+  SetCloseAllFilesHook(&CloseAllFilesAtExit);
+  SetConsoleDrainHook(&DrainStandardOutput);
+}
+
 bool ExitWaitsForFileTable() { return Table().lock.exit_waiting(); }
 
 int32_t InstallFileEntry(int number, std::unique_ptr<OpenFile> entry) {
-  RegisterExitClose();
   FileTableState& t = Table();
   TableLock guard(&t.lock);
   if (entry == nullptr || !InRange(number) || EntryAt(t, number) != nullptr) {

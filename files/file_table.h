@@ -76,6 +76,12 @@ void CloseAllFiles();
 // the lock does not come free; an entry that another thread is still reading
 // or writing (blocked in the device) is left to the end of the process.
 void CloseAllFilesAtExit();
+// Registers the file layer's part of exit processing: every open file
+// closed (CloseAllFilesAtExit), then the console output still queued
+// written out. Each program calls it once at start, after
+// StartRuntimeServices, so that an end at any moment finds it in place.
+void RegisterFileExitHooks();
+
 // True once exit processing has asked for the table's lock: from then on
 // no other thread gets into the table (tests wait on it).
 bool ExitWaitsForFileTable();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/console_input.h"
 #include "console/error.h"
 #include "console/exit_status.h"
 #include "console/keys.h"
@@ -14,6 +15,8 @@ int main() {
   SetErrorModule("Pellumar");
   SetErrorProcedure("");
   StartRuntimeServices();
+  RegisterConsoleRestore();
+  RegisterFileExitHooks();
 
   FilePrint(0, "This is to help identy keycodes.", true);
   FilePrint(0, "Press any key (or combination).", true);

@@ -3,15 +3,21 @@
 
 #include "receiver/zendrel.h"
 
+#include "console/console_input.h"
 #include "console/error.h"
 #include "console/runtime.h"
+#include "files/file_table.h"
 #include "receiver/zendrel_Functions.h"
 #include "receiver/zendrel_Globals.h"
 
 int ZendrelRun(int argc, char** argv, bool start_services) {
   SetErrorModule("zendrel");
   SetErrorProcedure("");
-  if (start_services) StartRuntimeServices();
+  if (start_services) {
+    StartRuntimeServices();
+    RegisterConsoleRestore();
+    RegisterFileExitHooks();
+  }
   SetCommandLine(argc, argv);
   ResetFileNameBuilder();
 

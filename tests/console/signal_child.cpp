@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "console/clock.h"
+#include "console/console_input.h"
 #include "console/error.h"
 #include "console/keys.h"
 #include "console/runtime.h"
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
   SetErrorModule("zendrel");
   SetErrorProcedure("");
   StartRuntimeServices();
+  RegisterConsoleRestore();
+  RegisterFileExitHooks();
   if (argc < 3) return Fail("usage: signal_child LOG ACTION [STATUS]");
   const std::string action = argv[2];
   const int status = argc > 3 ? std::atoi(argv[3]) : 0;

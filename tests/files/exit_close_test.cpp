@@ -250,6 +250,7 @@ TEST_F(ExitCloseTest, AStuckConsoleWriteDoesNotHoldUpTheExit) {
   EXPECT_EXIT(
       {
         StartWatchdog();
+        RegisterFileExitHooks();
         static StuckConsole* console = new StuckConsole;
         SetConsoleOutput(console);
         ASSERT_EQ(OpenDiskFile(log, FileMode::Append, 3), 0);
@@ -296,6 +297,7 @@ TEST_F(ExitCloseTest, ABlockedSerialCallDoesNotHoldUpTheExit) {
     EXPECT_EXIT(
         {
           StartWatchdog();
+          RegisterFileExitHooks();
           ASSERT_EQ(OpenDiskFile(log, FileMode::Append, 3), 0);
           FilePrint(3, "buffered", true);
           ASSERT_EQ(InstallFileEntry(2, std::make_unique<StuckPort>()), 0);

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 
+#include "console/console_input.h"
 #include "console/error.h"
 #include "console/runtime.h"
 #include "console/write_all.h"
@@ -116,6 +117,8 @@ int main(int argc, char** argv) {
   SetErrorModule("zendrel");
   SetErrorProcedure("");
   StartRuntimeServices();
+  RegisterConsoleRestore();
+  RegisterFileExitHooks();
   if (argc < 3) return Fail("usage: exit_state_child LOG STATE");
   const std::string log = argv[1];
   const std::string state = argv[2];

@@ -219,12 +219,14 @@ TEST_F(FileTableTest, CloseAllFromAnotherThreadNeverTearsARecord) {
   EXPECT_EQ(log.find_first_not_of("x\r\n"), std::string::npos);
 }
 
-// Opening a file registers CloseAllFiles with exit processing, so whatever is
-// still buffered reaches the log when the process ends another way.
+// With the file layer's exit hooks registered, as each program does at
+// start, whatever is still buffered reaches the log when the process ends
+// another way.
 TEST_F(FileTableTest, ExitProcessingWritesOutBufferedRecords) {
   const std::string log = Path("log.txt");
   EXPECT_EXIT(
       {
+        RegisterFileExitHooks();
         OpenDiskFile(log, FileMode::Append, 3);
         FilePrint(3, "last record", true);
         EndProcess(61);
