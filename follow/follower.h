@@ -140,5 +140,4 @@ class LogFollower {
   std::unique_ptr<ChangeWatch> watch_;
   std::vector<std::unique_ptr<Source>> sources_;
   std::vector<LogPosition> start_;
-  bool started_ = false;
 };
