@@ -40,11 +40,11 @@ ConsoleWriter::ConsoleWriter(ConsoleOutput* sink, size_t bound) : sink_(sink), b
 
 ConsoleWriter::~ConsoleWriter() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     stopping_ = true;
     rest_ = Rest::kAwake;
   }
-  bytes_queued_.notify_one();
+  bytes_queued_.Signal();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -53,7 +53,7 @@ bool ConsoleWriter::Write(const char* data, size_t size) { return Queue(data, si
 bool ConsoleWriter::WriteLine(const char* data, size_t size) { return Queue(data, size, "\r\n", 2); }
 
 bool ConsoleWriter::Queue(const char* data, size_t size, const char* tail, size_t tail_size) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   if (broken_) return false;
   const size_t total = size + tail_size;
   if (total == 0) return true;
@@ -71,8 +71,8 @@ bool ConsoleWriter::Queue(const char* data, size_t size, const char* tail, size_
   // no wake-up per line.
   if (rest_ == Rest::kAwake || (rest_ == Rest::kDozing && Waiting() < kBurstBytes)) return true;
   rest_ = Rest::kAwake;
-  lock.unlock();
-  bytes_queued_.notify_one();
+  lock.Unlock();
+  bytes_queued_.Signal();
   return true;
 }
 
@@ -131,27 +131,29 @@ void ConsoleWriter::TakeChunk(std::string* chunk) {
 
 void ConsoleWriter::RunWriter() {
   std::string chunk;
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   bool just_wrote = false;
   for (;;) {
     if (just_wrote && Waiting() < kBurstBytes && drainers_ == 0 && !stopping_) {
       rest_ = Rest::kDozing;
-      bytes_queued_.wait_for(lock, kBurstGather, [&] { return rest_ != Rest::kDozing; });
+      const auto until = std::chrono::steady_clock::now() + kBurstGather;
+      while (rest_ == Rest::kDozing && bytes_queued_.WaitUntil(until)) {
+      }
       rest_ = Rest::kAwake;
     }
     just_wrote = false;
     while (Waiting() == 0 && gap_lines_ == 0) {
       if (stopping_) return;
       rest_ = Rest::kAsleep;
-      bytes_queued_.wait(lock, [&] { return rest_ != Rest::kAsleep; });
+      while (rest_ == Rest::kAsleep) bytes_queued_.Wait();
     }
     rest_ = Rest::kAwake;
     TakeChunk(&chunk);
     in_flight_ = chunk.size();
-    lock.unlock();
+    lock.Unlock();
     const bool ok = sink_->Write(chunk.data(), chunk.size());
     GiveBackMemory(&chunk);
-    lock.lock();
+    lock.Lock();
     in_flight_ = 0;
     ++completions_;
     if (!ok) {
@@ -162,7 +164,7 @@ void ConsoleWriter::RunWriter() {
       begin_ = 0;
       gap_lines_ = 0;
     }
-    if (drainers_ > 0) progress_.notify_all();
+    if (drainers_ > 0) progress_.SignalAll();
     just_wrote = true;
   }
 }
@@ -172,11 +174,11 @@ bool ConsoleWriter::Drain(unsigned stall_ms, unsigned total_ms, bool (*hurried)(
   // How often a hurried end is looked for.
   constexpr std::chrono::milliseconds kHurrySlice{10};
   const Clock::time_point give_up = Clock::now() + std::chrono::milliseconds(total_ms);
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   ++drainers_;
   if (rest_ != Rest::kAwake) {
     rest_ = Rest::kAwake;  // no gathering now: write what waits
-    bytes_queued_.notify_one();
+    bytes_queued_.Signal();
   }
   uint64_t seen = completions_;
   Clock::time_point stalled = Clock::now() + std::chrono::milliseconds(stall_ms);
@@ -185,7 +187,8 @@ bool ConsoleWriter::Drain(unsigned stall_ms, unsigned total_ms, bool (*hurried)(
     if (now >= give_up || now >= stalled || (hurried != nullptr && hurried())) break;
     Clock::time_point until = stalled < give_up ? stalled : give_up;
     if (hurried != nullptr && now + kHurrySlice < until) until = now + kHurrySlice;
-    progress_.wait_until(lock, until, [&] { return completions_ != seen || Idle(); });
+    while (completions_ == seen && !Idle() && progress_.WaitUntil(until)) {
+    }
     if (completions_ != seen) {
       seen = completions_;
       stalled = Clock::now() + std::chrono::milliseconds(stall_ms);
@@ -201,28 +204,30 @@ bool ConsoleWriter::Silence(unsigned wait_ms) {
   // the writing thread entered its wait.
   constexpr std::chrono::milliseconds kResend{1};
   const Clock::time_point give_up = Clock::now() + std::chrono::milliseconds(wait_ms);
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   broken_ = true;
   pending_.clear();
   begin_ = 0;
   gap_lines_ = 0;
   ++drainers_;
   while (in_flight_ > 0 && Clock::now() < give_up) {
-    lock.unlock();
+    lock.Unlock();
     sink_->Interrupt();
-    lock.lock();
-    progress_.wait_for(lock, kResend, [&] { return in_flight_ == 0; });
+    lock.Lock();
+    const Clock::time_point until = Clock::now() + kResend;
+    while (in_flight_ > 0 && progress_.WaitUntil(until)) {
+    }
   }
   --drainers_;
   return in_flight_ == 0;
 }
 
 size_t ConsoleWriter::HeldBytes() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   return pending_.capacity();
 }
 
 uint64_t ConsoleWriter::DroppedLines() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   return dropped_total_;
 }

@@ -15,13 +15,12 @@
 // With a reader that keeps up nothing is dropped and the bytes that reach
 // standard output are exactly the bytes written, in order.
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 
+#include "console/mutex.h"
 #include "files/console_output.h"
 
 // The bound of the standard output queue in both programs.
@@ -71,36 +70,40 @@ class ConsoleWriter : public ConsoleOutput {
  private:
   bool Queue(const char* data, size_t size, const char* tail, size_t tail_size);
   void RunWriter();
-  size_t Waiting() const { return pending_.size() - begin_; }
-  bool Idle() const { return Waiting() == 0 && gap_lines_ == 0 && in_flight_ == 0; }
-  void DropOldestFor(size_t size);
-  void TakeChunk(std::string* chunk);
+  size_t Waiting() const REQUIRES(mutex_) { return pending_.size() - begin_; }
+  bool Idle() const REQUIRES(mutex_) {
+    return Waiting() == 0 && gap_lines_ == 0 && in_flight_ == 0;
+  }
+  void DropOldestFor(size_t size) REQUIRES(mutex_);
+  void TakeChunk(std::string* chunk) REQUIRES(mutex_);
 
   ConsoleOutput* const sink_;
   const size_t bound_;
 
-  std::mutex mutex_;
-  std::condition_variable bytes_queued_;  // the writer waits on it
-  std::condition_variable progress_;      // Drain waits on it
+  Mutex mutex_;
+  CondVar bytes_queued_{&mutex_};  // the writer waits on it
+  CondVar progress_{&mutex_};      // Drain waits on it
+  // Started under the lock by the first Write; joined by the destructor,
+  // when no other thread uses the writer any more.
   std::thread thread_;
-  bool started_ = false;
-  bool stopping_ = false;
+  bool started_ GUARDED_BY(mutex_) = false;
+  bool stopping_ GUARDED_BY(mutex_) = false;
   // kAsleep: nothing to write for a while, woken by the next byte. kDozing:
   // just wrote, gathering a burst's lines for one write; woken only once
   // enough is waiting, else it wakes by itself a moment later.
   enum class Rest { kAwake, kDozing, kAsleep };
-  Rest rest_ = Rest::kAwake;
-  unsigned drainers_ = 0;
-  bool broken_ = false;
+  Rest rest_ GUARDED_BY(mutex_) = Rest::kAwake;
+  unsigned drainers_ GUARDED_BY(mutex_) = 0;
+  bool broken_ GUARDED_BY(mutex_) = false;
   // Queued bytes are pending_[begin_, end); the writer takes them from the
   // front in chunks, and dropping advances begin_ too.
-  std::string pending_;
-  size_t begin_ = 0;
-  size_t in_flight_ = 0;        // bytes the writer is writing now
-  uint64_t gap_lines_ = 0;      // dropped at the front since the last report
-  uint64_t dropped_total_ = 0;
-  uint64_t completions_ = 0;    // sink writes finished
-  char last_taken_ = '\n';      // last byte handed to the writer
+  std::string pending_ GUARDED_BY(mutex_);
+  size_t begin_ GUARDED_BY(mutex_) = 0;
+  size_t in_flight_ GUARDED_BY(mutex_) = 0;      // bytes the writer is writing now
+  uint64_t gap_lines_ GUARDED_BY(mutex_) = 0;    // dropped at the front since the last report
+  uint64_t dropped_total_ GUARDED_BY(mutex_) = 0;
+  uint64_t completions_ GUARDED_BY(mutex_) = 0;  // sink writes finished
+  char last_taken_ GUARDED_BY(mutex_) = '\n';    // last byte handed to the writer
 };
 
 // The platform's standard output writer (the ConsoleWriter that
