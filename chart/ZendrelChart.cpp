@@ -1,4 +1,5 @@
-// ZendrelChart: the entry of the chart program (chart/chart_run.h).
+// ZendrelChart: the entry of the chart program: the page (chart/chart_run.h)
+// or, with --live, the served chart (live/live_run.h).
 
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "console/error.h"
 #include "console/runtime.h"
 #include "files/file_table.h"
+#include "live/live_options.h"
+#include "live/live_run.h"
 
 int main(int argc, char** argv) {
   SetErrorModule("ZendrelChart");
@@ -17,5 +20,7 @@ int main(int argc, char** argv) {
   RegisterFileExitHooks();
   std::vector<std::string> arguments;
   for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
-  EndProcess(ChartRun(arguments));
+  const bool live = arguments.size() > 1 &&
+                    WantsLiveChart(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+  EndProcess(live ? LiveRun(arguments) : ChartRun(arguments));
 }

@@ -244,6 +244,10 @@ int Run(const ChartOptions& options) {
 
 }  // namespace
 
+int ReadChartSettings(const std::string& ini) { return ReadSettings(ini); }
+
+bool ChartIniDecimalComma(const std::string& ini) { return IniDecimalComma(ini); }
+
 std::string ChartHeader() {
   std::string h;
   h += std::string("Program Name: ZendrelChart") + kEol;

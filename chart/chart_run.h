@@ -18,3 +18,11 @@ int ChartRun(const std::vector<std::string>& arguments);
 
 // The program header, as the help and a wrong command line show it.
 std::string ChartHeader();
+
+// The INI file through the receiver's reader, as the chart reads it (the
+// settings are then in Globals): 0, or the exit status after the lines that
+// say why. For the live chart, which reads the same INI files.
+int ReadChartSettings(const std::string& ini);
+// Whether the INI file asks the chart to read decimal commas.
+bool ChartIniDecimalComma(const std::string& ini);
+

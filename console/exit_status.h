@@ -14,6 +14,7 @@ enum ExitStatus : int {
   kExitChartNoReadings = 4,       // the logs hold no reading
   kExitChartPageNotWritten = 5,   // the page could not be written
   kExitChartOutOfMemory = 6,      // the system refused the memory a run needs
+  kExitChartCannotServe = 7,      // the live chart cannot listen on its address and port
 
   // The abort report: the status is the report's error number.
   kExitInterrupted = 9,           // Ctrl+C (SIGINT)

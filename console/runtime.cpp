@@ -22,6 +22,8 @@ std::atomic<Hook> g_console_restore_hook{nullptr};
 std::atomic<Hook> g_hangup_hook{nullptr};
 using DrainHook = void (*)(unsigned, unsigned);
 std::atomic<DrainHook> g_console_drain_hook{nullptr};
+using StopHook = bool (*)();
+std::atomic<StopHook> g_stop_request_hook{nullptr};
 
 // Console drain at a normal end: as long as standard output takes bytes, and
 // a second more when it takes none (a pager that a user is scrolling back).
@@ -127,6 +129,13 @@ void SetCloseAllFilesHook(void (*hook)()) { g_close_all_files_hook.store(hook); 
 void SetConsoleRestoreHook(void (*hook)()) { g_console_restore_hook.store(hook); }
 void SetHangupHook(void (*hook)()) { g_hangup_hook.store(hook); }
 void SetConsoleDrainHook(void (*hook)(unsigned, unsigned)) { g_console_drain_hook.store(hook); }
+
+void SetStopRequestHook(bool (*hook)()) { g_stop_request_hook.store(hook); }
+
+bool RunStopRequestHook() {
+  const StopHook stop = g_stop_request_hook.load();
+  return stop != nullptr && stop();
+}
 
 void RunConsoleRestoreHook() { RunHook(g_console_restore_hook); }
 void RunHangupHook() { RunHook(g_hangup_hook); }

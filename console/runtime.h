@@ -59,6 +59,14 @@ void SetConsoleRestoreHook(void (*hook)());
 // process ends through exit processing with status 129.
 void SetHangupHook(void (*hook)());
 
+// Asked to stop (SIGINT or SIGTERM on POSIX): a program that ends in order by
+// itself (a server) registers a hook that starts its own end and returns
+// true; the signal then ends nothing. It runs on the signal thread, so it may
+// take locks; it must return promptly. Returning false (or no hook) gives
+// the usual end through the abort report, so a second Ctrl+C while the
+// orderly end hangs still ends the process.
+void SetStopRequestHook(bool (*hook)());
+
 // Writes bytes to the standard error stream (used for the exit message), as
 // far as it takes them within a moment: one that nobody reads never holds
 // up the end of the process.

@@ -32,6 +32,8 @@ bool ProcessEnding();
 void RunConsoleRestoreHook();
 void RunHangupHook();
 void RunCloseAllFilesHook();
+// True when a registered stop hook took the stop request.
+bool RunStopRequestHook();
 // How long exit processing writes out the queued console output.
 enum class ConsoleDrain {
   kWhileItFlows,   // a normal end: for as long as standard output takes it

@@ -225,6 +225,7 @@ void* SignalThreadMain(void*) {
       RunHangupHook();
       EndProcess(kExitHangup);
     }
+    if ((signal_number == SIGINT || signal_number == SIGTERM) && RunStopRequestHook()) continue;
     if (SignalErrorNumber(signal_number) != 0) AbortReport(SignalErrorNumber(signal_number));
     EndBySignal(signal_number);
   }

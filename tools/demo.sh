@@ -8,6 +8,10 @@
 # Without a terminal (standard input not a tty, as in CI) the instrument sends
 # a fixed number of readings and then byte 4, and the receiver ends with 51.
 #
+#   bash tools/demo.sh --live   also serves the live chart while the receiver
+#                               runs (ZendrelChart --live): open the URL it
+#                               prints in a browser and watch the curve grow.
+#
 # Environment:
 #   ZENDREL_BUILD_DIR  build tree to build and use (default: build)
 #   ZENDREL_BIN        folder holding Zendrel, instrument_sim and ZendrelChart: use these
@@ -15,6 +19,13 @@
 #   ZENDREL_DEMO_DIR   folder for the demo INI file and logs (default: demo)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+live=0
+case ${1:-} in
+  --live) live=1 ;;
+  "") ;;
+  *) echo "usage: bash tools/demo.sh [--live]" >&2; exit 2 ;;
+esac
 
 source "$root/tools/lib/build.sh"
 zendrel_bin_dir Zendrel instrument_sim ZendrelChart
@@ -32,12 +43,18 @@ else
 fi
 
 sim_out=$(mktemp)
+live_out=$(mktemp)
+live_pid=
 "$bin/instrument_sim" "${sim_args[@]}" >"$sim_out" &
 sim_pid=$!
 cleanup() {
+  if [[ -n $live_pid ]]; then
+    kill -TERM "$live_pid" 2>/dev/null || true
+    wait "$live_pid" 2>/dev/null || true
+  fi
   kill -TERM "$sim_pid" 2>/dev/null || true
   wait "$sim_pid" 2>/dev/null || true
-  rm -f "$sim_out"
+  rm -f "$sim_out" "$live_out"
 }
 trap cleanup EXIT
 
@@ -63,6 +80,25 @@ STDOUT=TRUE
 FILESTR=$demo/log0000.txt
 SWITCHHRS=1
 EOF
+
+if [[ $live -eq 1 ]]; then
+  # Started before the receiver: it waits for the log, then follows it.
+  "$bin/ZendrelChart" --live "$ini" </dev/null >"$live_out" 2>&1 &
+  live_pid=$!
+  url=
+  for _ in $(seq 200); do
+    url=$(sed -n 's/^Live chart: \(http[^[:space:]]*\).*/\1/p' "$live_out")
+    [[ -n $url ]] && break
+    kill -0 "$live_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [[ -z $url ]]; then
+    cat "$live_out" >&2
+    echo "demo: the live chart did not start" >&2
+    exit 1
+  fi
+  echo "Live chart: $url (open it in a browser; it stops with the receiver)"
+fi
 
 if [[ $interactive -eq 1 ]]; then
   echo "Demo instrument on $device. Press ? for the status, Escape to leave."

@@ -15,7 +15,8 @@ ensure_packages cmake:cmake make:make g++:g++ \
   x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64 \
   dpkg-shlibdeps:dpkg-dev dpkg-buildflags:dpkg-dev file:file mandoc:mandoc \
   /usr/share/javascript/dygraphs/dygraph.min.js:libjs-dygraphs pkg-config:pkg-config \
-  /usr/include/mosquitto.h:libmosquitto-dev /usr/include/nlohmann/json.hpp:nlohmann-json3-dev
+  /usr/include/mosquitto.h:libmosquitto-dev /usr/include/nlohmann/json.hpp:nlohmann-json3-dev \
+  /usr/include/httplib.h:libcpp-httplib-dev
 
 mkdir -p dist
 rm -f dist/zendrel_*.deb dist/Zendrel-*.zip

@@ -15,7 +15,8 @@ ensure_packages cmake:cmake make:make g++:g++ python3:python3 tmux:tmux \
   mandoc:mandoc lintian:lintian \
   pkg-config:pkg-config /usr/include/mosquitto.h:libmosquitto-dev \
   /usr/include/nlohmann/json.hpp:nlohmann-json3-dev mosquitto:mosquitto \
-  mosquitto_sub:mosquitto-clients openssl:openssl faketime:faketime
+  mosquitto_sub:mosquitto-clients openssl:openssl faketime:faketime \
+  /usr/include/httplib.h:libcpp-httplib-dev
 
 echo "== Linux build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

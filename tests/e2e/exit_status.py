@@ -12,6 +12,7 @@ kExitChartLogUnreadable = 3
 kExitChartNoReadings = 4
 kExitChartPageNotWritten = 5
 kExitChartOutOfMemory = 6
+kExitChartCannotServe = 7
 
 kExitInterrupted = 9
 kExitIllegalInstruction = 10

@@ -128,6 +128,14 @@ class WineChart(unittest.TestCase):
         self.assertTrue(result.stdout.startswith(b"Program Name: ZendrelChart\r\nProgram Vers: "),
                         result.stdout)
 
+    def test_live_is_not_in_this_build(self):
+        # The HTTP library is not packaged for Windows: --live says so.
+        result = subprocess.run(["wine", CHART_EXE, "--live", "lab.ini"], cwd=self.work,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=120)
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertIn(b"this build of ZendrelChart has no live chart", result.stdout)
+
 
 if __name__ == "__main__":
     unittest.main()

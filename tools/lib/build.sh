@@ -13,7 +13,8 @@ zendrel_bin_dir() {
   source "$root/tools/lib/packages.sh"
   ensure_packages cmake:cmake make:make g++:g++ python3:python3 \
     /usr/src/googletest/CMakeLists.txt:googletest \
-    /usr/share/javascript/dygraphs/dygraph.min.js:libjs-dygraphs
+    /usr/share/javascript/dygraphs/dygraph.min.js:libjs-dygraphs \
+    /usr/include/httplib.h:libcpp-httplib-dev
   build_log=$(mktemp)
   if ! { [[ -f $build/CMakeCache.txt ]] ||
          cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo; } >"$build_log" 2>&1 ||

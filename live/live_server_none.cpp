@@ -1,0 +1,7 @@
+// A build without an HTTP library: no live server.
+
+#include "live/live_server.h"
+
+std::unique_ptr<LiveServer> NewLiveServer(LiveHub*, std::function<std::string()>) {
+  return nullptr;
+}
