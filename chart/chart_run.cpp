@@ -67,6 +67,8 @@ std::string Usage() {
   u += std::string("  --gap SECONDS    a longer pause breaks the curve (default: 10 times the") + kEol;
   u += std::string("                   usual interval; 0: never)") + kEol;
   u += std::string("  --logs DIR       look for a relative FILESTR in DIR") + kEol;
+  u += std::string("  --live           serve the chart to a browser and keep it growing as the") + kEol;
+  u += std::string("                   receiver logs (ZendrelChart --live --help)") + kEol;
   u += std::string("  /?, -h, --help   show this text") + kEol;
   return u;
 }

@@ -30,43 +30,43 @@ void LiveHub::NewGeneration() {
 
 void LiveHub::Restart() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     history_ = LiveHistory(settings_);
     NewGeneration();
   }
-  changed_.notify_all();
+  changed_.SignalAll();
 }
 
 void LiveHub::Resync() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     NewGeneration();
   }
-  changed_.notify_all();
+  changed_.SignalAll();
 }
 
 void LiveHub::Stop() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     stopped_ = true;
   }
-  changed_.notify_all();
+  changed_.SignalAll();
 }
 
 bool LiveHub::Join() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   if (clients_ >= max_clients_) return false;
   ++clients_;
   return true;
 }
 
 void LiveHub::Leave() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   if (clients_ > 0) --clients_;
 }
 
 size_t LiveHub::Clients() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   return clients_;
 }
 
@@ -79,7 +79,7 @@ EventId LiveHub::LastId() const {
 }
 
 bool LiveHub::CursorAfter(const EventId& id, Cursor* cursor) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   if (id.generation != generation_) return false;
   cursor->generation = generation_;
   if (id.at_start) {
@@ -98,10 +98,11 @@ bool LiveHub::CursorAfter(const EventId& id, Cursor* cursor) const {
 }
 
 LiveHub::Next LiveHub::WaitNext(Cursor* cursor, unsigned timeout_ms, std::string* text) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] {
-    return stopped_ || cursor->generation != generation_ || next_sequence_ > cursor->next;
-  });
+  MutexLock lock(&mutex_);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!stopped_ && cursor->generation == generation_ && next_sequence_ <= cursor->next) {
+    if (!changed_.WaitUntil(deadline)) break;
+  }
   if (stopped_) return Next::Stopped;
   if (cursor->generation != generation_ || cursor->next < dropped_before_) return Next::Resync;
   if (next_sequence_ <= cursor->next) return Next::Idle;

@@ -12,13 +12,14 @@
 //
 // Thread-safe.
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "console/mutex.h"
+#include "console/thread_annotations.h"
 
 #include "live/event_id.h"
 #include "live/live_history.h"
@@ -39,12 +40,12 @@ class LiveHub {
   template <typename Update>
   void Publish(Update&& update) {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      MutexLock lock(&mutex_);
       std::vector<LiveItem> items;
       update(&history_, &items);
       Append(&items);
     }
-    changed_.notify_all();
+    changed_.SignalAll();
   }
   // The logs are read again from the start: the history and list are
   // emptied, a new generation starts, and every page resyncs.
@@ -58,7 +59,7 @@ class LiveHub {
   // A page made from the history: fn(history table, id of its last item).
   template <typename Use>
   void WithHistory(Use&& use) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     use(history_.Table(), LastId());
   }
 
@@ -94,25 +95,24 @@ class LiveHub {
     LiveItem item;
   };
 
-  void Append(std::vector<LiveItem>* items);
-  EventId LastId() const;
-
-  void NewGeneration();
+  void Append(std::vector<LiveItem>* items) REQUIRES(mutex_);
+  EventId LastId() const REQUIRES(mutex_);
+  void NewGeneration() REQUIRES(mutex_);
 
   const size_t recent_items_;
   const size_t max_clients_;
   const ChartSettings settings_;
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  LiveHistory history_;
-  std::deque<Entry> recent_;
-  uint64_t next_sequence_ = 1;      // of the next item appended
-  uint64_t dropped_before_ = 1;     // items below this sequence are gone
-  uint64_t generation_first_ = 1;   // sequence of the generation's first item
-  int generation_ = 0;
-  RecordPlace last_place_;          // of the last item appended, when any
-  bool stopped_ = false;
-  size_t clients_ = 0;
+  mutable Mutex mutex_;
+  CondVar changed_{&mutex_};  // items appended, a new generation, the stop
+  LiveHistory history_ GUARDED_BY(mutex_);
+  std::deque<Entry> recent_ GUARDED_BY(mutex_);
+  uint64_t next_sequence_ GUARDED_BY(mutex_) = 1;     // of the next item appended
+  uint64_t dropped_before_ GUARDED_BY(mutex_) = 1;    // items below this sequence are gone
+  uint64_t generation_first_ GUARDED_BY(mutex_) = 1;  // sequence of the generation's first item
+  int generation_ GUARDED_BY(mutex_) = 0;
+  RecordPlace last_place_ GUARDED_BY(mutex_);         // of the last item appended, when any
+  bool stopped_ GUARDED_BY(mutex_) = false;
+  size_t clients_ GUARDED_BY(mutex_) = 0;
 };
 
 // The event text of items (for tests and the hub): "id: ID\ndata: JSON\n\n".

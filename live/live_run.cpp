@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "chart/axis_choice.h"
@@ -17,6 +16,8 @@
 #include "chart/chart_run.h"
 #include "console/clock.h"
 #include "console/error.h"
+#include "console/mutex.h"
+#include "console/thread_annotations.h"
 #include "console/exit_status.h"
 #include "console/runtime.h"
 #include "files/file_lookup.h"
@@ -58,8 +59,10 @@ std::string LiveUsage() {
   u += std::string("is waited for.") + kEol;
   u += std::string("  --port N       the port to serve on (default: a free one)") + kEol;
   u += std::string("  --listen ADDR  the address to serve on (default 127.0.0.1, this machine only)") + kEol;
-  u += std::string("  reading options: --field, --match, --decimal-comma, as for the page") + kEol;
+  u += std::string("  reading options: --field, --match, --decimal-comma, --axis2, --gap, --logs,") + kEol;
+  u += std::string("                 as for the page") + kEol;
   u += std::string("                 (ZendrelChart --help)") + kEol;
+  u += std::string("  /?, -h, --help  show this text") + kEol;
   return u;
 }
 
@@ -74,11 +77,11 @@ std::atomic<LiveServer*> g_server{nullptr};
 std::atomic<LiveHub*> g_hub{nullptr};
 // The follower is made again when a log is read anew: the lock keeps the
 // stop request from waking one that is being replaced.
-std::mutex g_follower_mutex;
-LogFollower* g_follower = nullptr;
+Mutex g_follower_mutex;
+LogFollower* g_follower GUARDED_BY(g_follower_mutex) = nullptr;
 
 void SetFollower(LogFollower* follower) {
-  std::lock_guard<std::mutex> lock(g_follower_mutex);
+  MutexLock lock(&g_follower_mutex);
   g_follower = follower;
 }
 
@@ -87,7 +90,7 @@ bool OnStopRequest() {
   // hard end.
   if (g_stopping.exchange(true)) return false;
   {
-    std::lock_guard<std::mutex> lock(g_follower_mutex);
+    MutexLock lock(&g_follower_mutex);
     if (g_follower != nullptr) g_follower->Wake();
   }
   if (LiveHub* hub = g_hub.load()) hub->Stop();
@@ -222,8 +225,14 @@ int LiveRun(const std::vector<std::string>& arguments) {
       PrintLine("***Error*** no log file: " + options.chart.ini + " has no FILESTR");
       return Fail(kExitChartNoLogs);
     }
-    const std::string file_template =
-        LogTemplateFor(Globals.FileStr, Globals.SwitchHrs, FolderOf(options.chart.ini));
+    const std::string folder = options.chart.logs_folder.empty()
+                                   ? FolderOf(ini)
+                                   : options.chart.logs_folder +
+                                         (options.chart.logs_folder.back() == '/' ||
+                                                  options.chart.logs_folder.back() == '\\'
+                                              ? ""
+                                              : "/");
+    const std::string file_template = LogTemplateFor(Globals.FileStr, Globals.SwitchHrs, folder);
     sources.push_back({file_template, Globals.SwitchHrs});
     settings.delimiter = Globals.Delimiter;
     settings.format.decimal_comma = options.chart.decimal_comma || ChartIniDecimalComma(ini);
