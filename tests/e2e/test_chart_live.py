@@ -163,9 +163,19 @@ class EventsReadDirectly(LiveCase):
         self.append("a.txt", record(4, 42)[-4:])
         self.assertEqual([r[1] for r in rows(stream.next_event())], [42])
 
+        # A new run appending to the same file: its end, then its records.
+        self.append("a.txt", b"Exit Code: 50 at 10:00:05 on 12-25-2026\r\n" + record(6, 60))
+        event = stream.next_event()
+        while "60" not in event["data"]:
+            event = stream.next_event()
+        batch = json.loads(event["data"])
+        if batch["ends"]:
+            self.assertEqual(batch["ends"][0]["code"], 50)
+        self.assertEqual(rows(event)[-1][1], 60)
+
         # A page that had only the first event resumes right after it.
         again = EventStream(chart.port, last_event_id=first["id"])
-        self.assertEqual([r[1] for r in rows(again.next_event())], [30, 42])
+        self.assertEqual([r[1] for r in rows(again.next_event())], [30, 42, None, 60])
         again.close()
 
         # An id the server never gave, or anything else: start again.
@@ -183,6 +193,28 @@ class EventsReadDirectly(LiveCase):
         fresh.close()
         self.assertEqual(chart.stop(), exit_status.kExitSuccess, chart.output)
         self.assertRegex(chart.output, rb"Log file (truncated|replaced|changed), read again from its start: a.txt")
+
+
+class StalledPage(LiveCase):
+    def test_a_page_that_takes_nothing_holds_up_no_other(self):
+        self.work.write("a.txt", record(0, 0))
+        chart = self.live("-d", "COMMA", "a.txt")
+        # A page that reads nothing, with a small receive buffer so that the
+        # server's writes to it block soon.
+        stalled = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        stalled.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        stalled.connect(("127.0.0.1", chart.port))
+        stalled.sendall(b"GET /events?after=0 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+        reader = EventStream(chart.port, after="0")
+        many = 20000
+        self.append("a.txt", b"".join(record(1 + i, i) for i in range(many)))
+        got = []
+        while len(got) < many + 1:
+            got += [r[1] for r in rows(reader.next_event())]
+        self.assertEqual(got, [0] + list(range(many)))
+        reader.close()
+        stalled.close()
+        self.assertEqual(chart.stop(), exit_status.kExitSuccess, chart.output)
 
 
 class PageControls(LiveCase):
