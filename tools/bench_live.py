@@ -3,7 +3,10 @@
 /events; each record carries the moment it was written (CLOCK_MONOTONIC,
 which every process on the machine shares), so the client's time of arrival
 minus that is the record's latency. The server's CPU time and resident
-memory come from /proc. Prints figures only.
+memory come from /proc. A last phase opens the page in headless Chromium
+and times the same at the page: from the write (wall clock) to the
+page's script taking the event (the page's wall clock), 10 records a
+second. Prints figures only.
 
     python3 tools/bench_live.py BIN_DIR [SECONDS]
 """
@@ -19,6 +22,27 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 os.environ.setdefault("ZENDREL_BIN", sys.argv[1] if len(sys.argv) > 1 else "")
 from live_chart import EventStream, LiveChart  # noqa: E402
+from live_browser import LiveBrowser  # noqa: E402
+
+# Before the page's own scripts: every event the page gets is timed.
+TIMING_HOOK = """
+(function () {
+  var Source = window.EventSource;
+  window.zendrelArrivals = [];
+  window.EventSource = function (url) {
+    var source = new Source(url);
+    source.addEventListener("message", function (event) {
+      var now = Date.now();
+      JSON.parse(event.data).rows.forEach(function (row) {
+        if (row.length > 3) window.zendrelArrivals.push(now - row[3]);
+      });
+    });
+    return source;
+  };
+  window.EventSource.prototype = Source.prototype;
+  window.EventSource.CLOSED = Source.CLOSED;
+})();
+"""
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -39,10 +63,11 @@ def memory_kib(pid):
     return found["VmRSS"], found["VmHWM"]
 
 
-def record(n, written_us):
+def record(n, written_us, written_wall_ms=None):
     at = 10 * 3600 + n // 1000  # the log's one-second times, as the receiver's
-    return ("2026-12-25, %02d:%02d:%02d, %d %d\r\n" % (
-        at // 3600 % 24, at // 60 % 60, at % 60, n, written_us)).encode()
+    extra = "" if written_wall_ms is None else " %d" % written_wall_ms
+    return ("2026-12-25, %02d:%02d:%02d, %d %d%s\r\n" % (
+        at // 3600 % 24, at // 60 % 60, at % 60, n, written_us, extra)).encode()
 
 
 class Reader(threading.Thread):
@@ -133,7 +158,42 @@ def main():
                 print("%-22s %12.2f %12.2f %10d %10.2f %10.1f" % (
                     "%d records/s" % rate, percentile(latencies, 50), percentile(latencies, 99),
                     len(latencies), 100 * used / elapsed, rss / 1024.0))
-        print("peak RSS %.1f MiB" % (peak / 1024.0))
+            # The page: the same records, with the wall clock of the write.
+            browser = LiveBrowser()
+            try:
+                target = browser.call("Target.createTarget", url="about:blank")["targetId"]
+                session = browser.call("Target.attachToTarget", targetId=target,
+                                       flatten=True)["sessionId"]
+                browser.call("Page.enable", session=session)
+                browser.call("Page.addScriptToEvaluateOnNewDocument", session=session,
+                             source=TIMING_HOOK)
+                from live_browser import Page
+                page = Page(browser, session)
+                page.goto(chart.url)
+                # A first record with the third number makes the page load
+                # again (a new series); the timing starts after it.
+                n += 1
+                f.write(record(n, time.monotonic_ns() // 1000, time.time_ns() // 1000000))
+                page.wait_for("document.body && document.body.dataset.series === '3' && "
+                              "document.body.dataset.liveState === 'connected'", timeout=60)
+                page.evaluate("window.zendrelArrivals.length = 0")
+                count = int(10 * seconds)
+                started = time.monotonic()
+                for i in range(count):
+                    n += 1
+                    f.write(record(n, time.monotonic_ns() // 1000, time.time_ns() // 1000000))
+                    pause = started + (i + 1) / 10.0 - time.monotonic()
+                    if pause > 0:
+                        time.sleep(pause)
+                page.wait_for("window.zendrelArrivals.length >= %d" % count, timeout=30)
+                arrivals = page.evaluate("window.zendrelArrivals")
+                print("%-22s %12.2f %12.2f %10d %10s %10s" % (
+                    "10 records/s, page", percentile(arrivals, 50), percentile(arrivals, 99),
+                    len(arrivals), "-", "-"))
+            finally:
+                browser.close()
+        print("peak RSS %.1f MiB; the page's figures have the wall clock's millisecond steps"
+              % (peak / 1024.0))
     finally:
         stream.close()
         chart.stop()
