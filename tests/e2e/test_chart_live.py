@@ -1,7 +1,7 @@
 """ZendrelChart --live end to end: the receiver logs what a pseudo-terminal
 instrument sends and a page in headless Chromium grows with it, across the
-receiver's restarts (each one the next numbered file) and a restart of the
-live server; /events read directly for resuming by Last-Event-ID, whole
+receiver's restarts (each one the next numbered file), its hourly switches
+(its clock sped up by libfaketime) and a restart of the live server; /events read directly for resuming by Last-Event-ID, whole
 records only and a log cut shorter; pause, CSV and the bounded page; hostile
 requests; the command line's failures.
 
@@ -21,7 +21,8 @@ import unittest
 import exit_status
 from live_browser import LiveBrowser
 from live_chart import CHART, EventStream, LiveChart, request
-from zendrel_harness import BIN, Device, Run, Terminal, Workspace, ini
+from zendrel_harness import (BIN, Device, Run, Terminal, Workspace, ini, start_simulator,
+                             stop_simulator)
 
 ARTIFACTS = os.path.join(os.path.dirname(os.path.abspath(BIN)), "test-artifacts")
 
@@ -143,6 +144,45 @@ class PageFollowsTheReceiver(LiveCase):
                 run.kill()
             device.close()
             terminal.close()
+        self.assertEqual(chart.stop(), exit_status.kExitSuccess, chart.output)
+
+
+class HourlySwitch(LiveCase):
+    def test_the_page_follows_the_receiver_to_the_next_numbered_files(self):
+        # The receiver's clock sped up by libfaketime (an hour a second), so
+        # that its hour changes, and with SWITCHHRS=1 its switches to the
+        # next numbered file, come while the page is open.
+        simulator, path = start_simulator("--rate", "20", "--count", "80", "--eot", "--wait-open")
+        os.mkdir(os.path.join(self.work.path, "logs"))
+        self.work.write("lab.ini", ini(PORTSTR=path + ":9600,N,8,1,CS0,DS0,CD0",
+                                       FILESTR="logs/run0000.txt", SWITCHHRS=1,
+                                       APNDTIME="TRUE", DELIMITER="TAB"))
+        chart = self.live("lab.ini")
+        browser = LiveBrowser()
+        env = dict(os.environ)
+        # libfaketime is preloaded ahead of a sanitized build's runtime.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
+                                                     "verify_asan_link_order=0"]))
+        receiver = None
+        try:
+            page = browser.open(chart.url)
+            page.wait_for("document.body.dataset.liveState === 'connected'")
+            receiver = subprocess.Popen(
+                ["faketime", "-f", "@2026-12-25 10:59:30 x3600", os.path.join(BIN, "Zendrel"),
+                 "lab.ini"], cwd=self.work.path, stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+            self.assertEqual(receiver.wait(timeout=120), exit_status.kExitEotReceived)
+            page.wait_for("JSON.stringify(zendrelLive.values(0)) === JSON.stringify(%s)"
+                          % json.dumps(list(range(80))), what="every reading, in order")
+            page.wait_for("zendrelLive.runEnds() === 1")
+        finally:
+            browser.close()
+            if receiver is not None and receiver.poll() is None:
+                receiver.kill()
+                receiver.wait()
+            stop_simulator(simulator)
+        logs = sorted(os.listdir(os.path.join(self.work.path, "logs")))
+        self.assertGreaterEqual(len(logs), 3, logs)
         self.assertEqual(chart.stop(), exit_status.kExitSuccess, chart.output)
 
 
