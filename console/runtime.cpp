@@ -44,8 +44,13 @@ std::atomic<bool> g_ending{false};
 thread_local bool t_running_exit_steps = false;
 // Threads that arrived at exit processing after another one and wait there.
 std::atomic<int> g_parked{0};
-// Set by each of them: the end they asked for must not wait on the console.
-std::atomic<bool> g_hurried{false};
+// Set by each of them: the most that the end they asked for allows the
+// console (the shortest of them); 0 while no end hurries.
+std::atomic<unsigned> g_hurry_limit_ms{0};
+// Set by the drain hook when a console write could not be broken off and
+// standard error may be the same stream: the exit message is then dropped,
+// never written amid or before console bytes.
+std::atomic<bool> g_standard_error_quiet{false};
 
 constexpr size_t kExitMessageLimit = 1023;
 
@@ -81,7 +86,7 @@ void RunHook(const std::atomic<Hook>& hook) {
   // After the log is closed, so a console that takes nothing cannot delay
   // that; before the report, so that the report comes after the lines.
   RunConsoleDrainHook(drain);
-  if (size > 0) WriteStandardError(message, size);
+  if (size > 0 && !g_standard_error_quiet.load()) WriteStandardError(message, size);
   TerminateProcessNow(status);
 }
 
@@ -89,7 +94,7 @@ void RunHook(const std::atomic<Hook>& hook) {
 [[noreturn]] void EndProcessWithDrain(int status, ConsoleDrain drain) {
   if (!ClaimProcessEnd()) {
     if (t_running_exit_steps) TerminateProcessNow(status);
-    ParkUntilProcessEnd();
+    ParkUntilProcessEnd(drain);
   }
   t_running_exit_steps = true;
   RunExitSteps(status, drain);
@@ -157,8 +162,14 @@ void RunConsoleDrainHook(ConsoleDrain kind) {
   }
 }
 
-void ParkUntilProcessEnd() {
-  g_hurried.store(true);
+void ParkUntilProcessEnd() { ParkUntilProcessEnd(ConsoleDrain::kPrompt); }
+
+void ParkUntilProcessEnd(ConsoleDrain asked) {
+  // A second normal end hurries the first one as a signal would.
+  const unsigned limit = asked == ConsoleDrain::kWithinDeadline ? kDeadlineDrainMs : kPromptDrainMs;
+  unsigned current = g_hurry_limit_ms.load();
+  while ((current == 0 || limit < current) && !g_hurry_limit_ms.compare_exchange_weak(current, limit)) {
+  }
   g_parked.fetch_add(1);
   WaitForProcessEnd();
 }
@@ -168,7 +179,9 @@ int ParkedThreadCount() { return g_parked.load(); }
 bool ClaimProcessEnd() { return !g_ending.exchange(true); }
 bool ProcessEnding() { return g_ending.load(); }
 bool ExitProcessingStarted() { return g_ending.load(); }
-bool ExitHurried() { return g_hurried.load(); }
+bool ExitHurried() { return g_hurry_limit_ms.load() != 0; }
+unsigned HurriedEndLimitMs() { return g_hurry_limit_ms.load(); }
+void KeepStandardErrorQuiet() { g_standard_error_quiet.store(true); }
 
 int32_t SignalErrorNumber(int signal_number) {
   switch (signal_number) {

@@ -34,9 +34,22 @@ bool ExitProcessingStarted();
 
 // True once a second end arrived while exit processing runs (a signal, or a
 // closing console, while a normal end writes out the console): the steps
-// still to run then keep their waits short, so that the process is gone
-// within a tenth of a second of it. Never blocks; thread-safe.
+// still to run then keep their waits within what that end allows. Never
+// blocks; thread-safe.
 bool ExitHurried();
+// What the hurrying end allows the console from the moment it arrived, in
+// milliseconds: 50 for a signal or a second normal end, 2000 for a closing
+// console, a log-off or a shut-down; 0 while no end hurries. The console
+// drain then writes the end's own lines (the exit report) first and gives
+// up within that time, so a signal still ends the process within a tenth
+// of a second. Never blocks; thread-safe.
+unsigned HurriedEndLimitMs();
+
+// Called by the console drain hook when a console write under way could
+// not be broken off and standard error may be the same stream: the exit
+// message is then dropped, so that nothing of the console can come after
+// it or through it. Thread-safe.
+void KeepStandardErrorQuiet();
 
 // Hooks registered by the layers above this one, so that console/ needs
 // nothing of files/ or of the key source. Each may be registered once; a

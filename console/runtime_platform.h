@@ -44,5 +44,8 @@ void RunConsoleDrainHook(ConsoleDrain kind);
 
 // Parks a thread that reached exit processing after another one (it never
 // returns); the count is for tests that must know the thread is parked.
+// The end it asked for (and so what it allows the console) says how much
+// it hurries the end under way; without one, as a signal does.
 [[noreturn]] void ParkUntilProcessEnd();
+[[noreturn]] void ParkUntilProcessEnd(ConsoleDrain asked);
 int ParkedThreadCount();

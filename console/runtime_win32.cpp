@@ -139,21 +139,65 @@ void WaitForProcessEnd() {
   for (;;) Sleep(INFINITE);
 }
 
+namespace {
+
+// The most the exit message waits for standard error to take it: a console
+// whose output is paused (a selection in its window) or a pipe that nobody
+// reads must not keep the process alive.
+constexpr DWORD kReportWaitMs = 50;
+// How long a cancelled write is given to return.
+constexpr DWORD kCancelWaitMs = 10;
+
+// One write of the message on a thread of its own, so that the caller can
+// stop waiting for it; the thread owns the copy and frees it.
+struct MessageWrite {
+  HANDLE handle;
+  DWORD size;
+  char data[1];
+};
+
+DWORD WINAPI WriteMessageMain(void* arg) {
+  MessageWrite* write = static_cast<MessageWrite*>(arg);
+  WriteHandle(write->handle, write->data, write->size);
+  HeapFree(GetProcessHeap(), 0, write);
+  return 0;
+}
+
+}  // namespace
+
 // Text mode, as the standard error stream of a console program: every line
 // feed goes out as CR LF. Written straight to the handle, so that no lock of
-// the C runtime is needed while another thread may hold it.
+// the C runtime is needed while another thread may hold it. A disk file
+// takes it at once; to anything else it is written by a thread of its own
+// for at most kReportWaitMs, after which that write is cancelled where the
+// handle allows it, and otherwise left to the end of the process, which
+// follows at once.
 void WriteStandardError(const char* data, size_t size) {
   HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
-  char chunk[512];
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || size == 0) return;
+  if (size > 0x10000000) size = 0x10000000;
+  MessageWrite* write = static_cast<MessageWrite*>(
+      HeapAlloc(GetProcessHeap(), 0, sizeof(MessageWrite) + 2 * size));
+  if (write == nullptr) return;
+  write->handle = handle;
   DWORD used = 0;
   for (size_t i = 0; i < size; ++i) {
-    if (used + 2 > sizeof chunk) {
-      WriteHandle(handle, chunk, used);
-      used = 0;
-    }
-    if (data[i] == '\n') chunk[used++] = '\r';
-    chunk[used++] = data[i];
+    if (data[i] == '\n') write->data[used++] = '\r';
+    write->data[used++] = data[i];
   }
-  WriteHandle(handle, chunk, used);
+  write->size = used;
+  if (GetFileType(handle) == FILE_TYPE_DISK) {
+    WriteMessageMain(write);
+    return;
+  }
+  HANDLE thread = CreateThread(nullptr, 0, WriteMessageMain, write, 0, nullptr);
+  if (thread == nullptr) {
+    WriteMessageMain(write);  // as it always was: no limit
+    return;
+  }
+  if (WaitForSingleObject(thread, kReportWaitMs) == WAIT_TIMEOUT) {
+    CancelSynchronousIo(thread);
+    WaitForSingleObject(thread, kCancelWaitMs);
+  }
+  CloseHandle(thread);
 }

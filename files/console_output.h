@@ -26,6 +26,10 @@ class ConsoleOutput {
 // The platform console output: a ConsoleWriter over POSIX write(1) or Win32
 // WriteFile. Thread-safe.
 ConsoleOutput* SystemConsoleOutput();
+// True when standard error is certainly not the stream that standard output
+// writes to (a disk file of its own, say): bytes still on their way to
+// standard output cannot come amid or after what is written there.
+bool StandardErrorApartFromOutput();
 // The console output in use; tests install a fake. nullptr restores the system one.
 ConsoleOutput* CurrentConsoleOutput();
 void SetConsoleOutput(ConsoleOutput* output);

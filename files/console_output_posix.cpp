@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -78,3 +79,10 @@ ConsoleWriter* StandardOutputWriter() {
 }
 
 ConsoleOutput* SystemConsoleOutput() { return StandardOutputWriter(); }
+
+bool StandardErrorApartFromOutput() {
+  struct stat out;
+  struct stat err;
+  if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return false;
+  return S_ISREG(err.st_mode) || out.st_dev != err.st_dev || out.st_ino != err.st_ino;
+}

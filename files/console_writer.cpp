@@ -66,6 +66,7 @@ bool ConsoleWriter::Queue(const char* data, size_t size, const char* tail, size_
   if (pending_.capacity() < pending_.size() + total) pending_.reserve(pending_.size() + total);
   pending_.append(data, size);
   if (tail_size > 0) pending_.append(tail, tail_size);
+  appended_ += total;
   // A writer that is writing finds the new bytes itself, and one that
   // gathers a burst is woken only once a write's worth waits: a burst costs
   // no wake-up per line.
@@ -92,6 +93,30 @@ void ConsoleWriter::DropOldestFor(size_t size) {
     // while the writer is blocked only this keeps the queue within its
     // bound, for a stall of any length.
     pending_.erase(0, begin_);
+    begin_ = 0;
+  }
+}
+
+void ConsoleWriter::MarkEndLines() {
+  MutexLock lock(&mutex_);
+  end_lines_from_ = appended_;
+  end_lines_marked_ = true;
+}
+
+void ConsoleWriter::DropBeforeEndLines() {
+  if (!end_lines_marked_) return;
+  const uint64_t front = appended_ - Waiting();
+  if (front >= end_lines_from_) return;
+  const size_t n = static_cast<size_t>(end_lines_from_ - front);
+  const char* start = pending_.data() + begin_;
+  uint64_t lines = 0;
+  for (size_t i = 0; i < n; ++i) lines += start[i] == '\n';
+  if (start[n - 1] != '\n') ++lines;  // a line left without its end
+  begin_ += n;
+  gap_lines_ += lines;
+  dropped_total_ += lines;
+  if (Waiting() == 0) {
+    pending_.clear();
     begin_ = 0;
   }
 }
@@ -169,11 +194,12 @@ void ConsoleWriter::RunWriter() {
   }
 }
 
-bool ConsoleWriter::Drain(unsigned stall_ms, unsigned total_ms, bool (*hurried)()) {
+bool ConsoleWriter::Drain(unsigned stall_ms, unsigned total_ms, unsigned (*hurry_limit_ms)()) {
   using Clock = std::chrono::steady_clock;
   // How often a hurried end is looked for.
   constexpr std::chrono::milliseconds kHurrySlice{10};
-  const Clock::time_point give_up = Clock::now() + std::chrono::milliseconds(total_ms);
+  Clock::time_point give_up = Clock::now() + std::chrono::milliseconds(total_ms);
+  bool hurried = false;
   MutexLock lock(&mutex_);
   ++drainers_;
   if (rest_ != Rest::kAwake) {
@@ -184,9 +210,21 @@ bool ConsoleWriter::Drain(unsigned stall_ms, unsigned total_ms, bool (*hurried)(
   Clock::time_point stalled = Clock::now() + std::chrono::milliseconds(stall_ms);
   while (!Idle() && !broken_) {
     const Clock::time_point now = Clock::now();
-    if (now >= give_up || now >= stalled || (hurried != nullptr && hurried())) break;
+    if (!hurried && hurry_limit_ms != nullptr) {
+      const unsigned limit = hurry_limit_ms();
+      if (limit != 0) {
+        // What the hurrying end allows is too short for a backlog: the
+        // end's own lines go first, after a line that counts the others.
+        hurried = true;
+        DropBeforeEndLines();
+        const Clock::time_point hurried_give_up = now + std::chrono::milliseconds(limit);
+        if (hurried_give_up < give_up) give_up = hurried_give_up;
+        if (Idle()) break;
+      }
+    }
+    if (now >= give_up || now >= stalled) break;
     Clock::time_point until = stalled < give_up ? stalled : give_up;
-    if (hurried != nullptr && now + kHurrySlice < until) until = now + kHurrySlice;
+    if (hurry_limit_ms != nullptr && !hurried && now + kHurrySlice < until) until = now + kHurrySlice;
     while (completions_ == seen && !Idle() && progress_.WaitUntil(until)) {
     }
     if (completions_ != seen) {

@@ -47,11 +47,19 @@ class ConsoleWriter : public ConsoleOutput {
   bool WriteLine(const char* data, size_t size) override;
 
   // Waits until everything queued so far has reached the sink. Gives up when
-  // the sink has completed no write for stall_ms while bytes wait, when
-  // total_ms have passed, or, when hurried is given, within a few
-  // milliseconds of it answering true; whichever comes first. True when all
-  // went out (or nothing was ever written). Thread-safe.
-  bool Drain(unsigned stall_ms, unsigned total_ms, bool (*hurried)() = nullptr);
+  // the sink has completed no write for stall_ms while bytes wait, or when
+  // total_ms have passed. hurry_limit_ms, when given, is asked every few
+  // milliseconds: non-zero once another end hurries this one, and then the
+  // most that end allows. The lines waiting before MarkEndLines are then
+  // dropped (the stall line counts them), the end's own lines are kept, and
+  // the drain gives up at the latest that many milliseconds later. True
+  // when all went out (or nothing was ever written). Thread-safe.
+  bool Drain(unsigned stall_ms, unsigned total_ms, unsigned (*hurry_limit_ms)() = nullptr);
+
+  // The lines queued from here on are the end's own (closing messages, the
+  // exit report): a hurried Drain drops the lines still waiting before them
+  // and writes these. Thread-safe.
+  void MarkEndLines();
 
   // Stops the writing for good: what is queued is dropped, the sink write
   // under way is interrupted, and later writes queue nothing. Waits at most
@@ -75,6 +83,7 @@ class ConsoleWriter : public ConsoleOutput {
     return Waiting() == 0 && gap_lines_ == 0 && in_flight_ == 0;
   }
   void DropOldestFor(size_t size) REQUIRES(mutex_);
+  void DropBeforeEndLines() REQUIRES(mutex_);
   void TakeChunk(std::string* chunk) REQUIRES(mutex_);
 
   ConsoleOutput* const sink_;
@@ -104,6 +113,11 @@ class ConsoleWriter : public ConsoleOutput {
   uint64_t dropped_total_ GUARDED_BY(mutex_) = 0;
   uint64_t completions_ GUARDED_BY(mutex_) = 0;  // sink writes finished
   char last_taken_ GUARDED_BY(mutex_) = '\n';    // last byte handed to the writer
+  // Bytes queued in all, and that count when MarkEndLines was called: the
+  // queue's front is at appended_ - Waiting() in the same count.
+  uint64_t appended_ GUARDED_BY(mutex_) = 0;
+  uint64_t end_lines_from_ GUARDED_BY(mutex_) = 0;
+  bool end_lines_marked_ GUARDED_BY(mutex_) = false;
 };
 
 // The platform's standard output writer (the ConsoleWriter that

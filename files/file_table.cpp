@@ -90,10 +90,15 @@ bool WaitUnpinned(int number) {
 constexpr unsigned kSilenceWaitMs = 20;
 
 // Whatever the drain could not write is dropped, and the writer stopped:
-// the abort report that follows must be the last thing written.
+// the abort report that follows must be the last thing written. A write
+// that could not be broken off (a platform that cannot cancel it) may still
+// go on after the report; where the report would go to that same stream,
+// it is dropped instead.
 void DrainStandardOutput(unsigned stall_ms, unsigned total_ms) {
-  StandardOutputWriter()->Drain(stall_ms, total_ms, &ExitHurried);
-  StandardOutputWriter()->Silence(kSilenceWaitMs);
+  StandardOutputWriter()->Drain(stall_ms, total_ms, &HurriedEndLimitMs);
+  if (!StandardOutputWriter()->Silence(kSilenceWaitMs) && !StandardErrorApartFromOutput()) {
+    KeepStandardErrorQuiet();
+  }
 }
 
 int32_t PrintToConsole(const std::string& text, bool line_end) {
@@ -265,6 +270,8 @@ void RegisterFileExitHooks() {
   SetCloseAllFilesHook(&CloseAllFilesAtExit);
   SetConsoleDrainHook(&DrainStandardOutput);
 }
+
+void MarkEndConsoleLines() { StandardOutputWriter()->MarkEndLines(); }
 
 bool ExitWaitsForFileTable() { return Table().lock.exit_waiting(); }
 

@@ -82,6 +82,12 @@ void CloseAllFilesAtExit();
 // StartRuntimeServices, so that an end at any moment finds it in place.
 void RegisterFileExitHooks();
 
+// The console lines printed from here on are the end's own (its closing
+// messages and exit report): when another end (a closing console, a
+// signal) hurries this one while a slow console still holds a backlog, the
+// backlog is dropped and these lines are written first.
+void MarkEndConsoleLines();
+
 // True once exit processing has asked for the table's lock: from then on
 // no other thread gets into the table (tests wait on it).
 bool ExitWaitsForFileTable();

@@ -568,6 +568,8 @@ int8_t CLOSECOMMUNICATIONS() {
   ErrorScope scope(kModule, "CLOSECOMMUNICATIONS");
   GlobalsRecord& g = Globals;
   const int32_t ending = g.ExitCode;
+  // What follows is what a hurried end must still show.
+  MarkEndConsoleLines();
   // A port lost in the receive loop was closed there; there is nothing
   // left to close.
   const bool closed_when_lost = Watch().lost && !FileIsOpen(kPort);

@@ -21,6 +21,8 @@
 //   session            starts the session watch (Windows), says "ready"
 //                      and waits
 //   busy               says "ready" and writes numbered records in a loop
+//   flood-term         prints console lines, more than a pipe holds, and
+//                      raises SIGTERM with them still on their way
 // The hangup hook appends "hangup hook" to the log before exit processing.
 
 #include <csignal>
@@ -97,6 +99,12 @@ int main(int argc, char** argv) {
       PollKey();
       Pause(1);
     }
+  }
+  if (action == "flood-term") {
+    const std::string line = "console line " + std::string(100, '.');
+    for (int i = 0; i < 3000; ++i) FilePrint(0, line, true);
+    std::raise(SIGTERM);
+    for (int i = 0; i < 400; ++i) Pause(25);
   }
   if (action == "segv") StoreThroughNull();
   if (action == "fpe") DivideByZero();

@@ -129,12 +129,42 @@ TEST(ConsoleWriterTest, AHurriedDrainStopsWhileOutputStillFlows) {
     hurried = true;
   });
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(writer.Drain(60000, 60000, [] { return hurried.load(); }));
+  // The signal allows the console 20 ms from the moment it came.
+  EXPECT_FALSE(writer.Drain(60000, 60000, [] { return hurried.load() ? 20u : 0u; }));
   const auto waited = std::chrono::steady_clock::now() - start;
   signal.join();
   EXPECT_LT(waited, std::chrono::seconds(10));  // not the minute it was allowed
   sink.Release();
   EXPECT_TRUE(writer.Drain(5000, 5000));
+}
+
+// A closing console hurries a normal end whose slow console still holds a
+// backlog: the backlog gives way to the end's own lines, which come last,
+// after a line that counts what was not shown.
+TEST(ConsoleWriterTest, AHurriedDrainWritesTheEndsOwnLinesAfterTheBacklogIsDropped) {
+  FakeConsoleOutput sink(FakeConsoleOutput::kSinkOnly);
+  ConsoleWriter writer(&sink, kConsoleQueueBound);
+  sink.Hold();
+  ASSERT_TRUE(writer.Write("first\r\n", 7));
+  sink.WaitForWritesStarted(1);
+  for (unsigned n = 0; n < 100; ++n) {
+    const std::string line = Numbered(n);
+    ASSERT_TRUE(writer.Write(line.data(), line.size()));
+  }
+  writer.MarkEndLines();
+  ASSERT_TRUE(writer.WriteLine("***Error*** closing file COM port", 33));
+  ASSERT_TRUE(writer.WriteLine("Normal exit, EOT recieved in data stream", 40));
+  // The console takes bytes again only once the backlog was dropped.
+  std::thread console([&] {
+    while (writer.DroppedLines() == 0) std::this_thread::yield();
+    sink.Release();
+  });
+  EXPECT_TRUE(writer.Drain(60000, 60000, [] { return 2000u; }));
+  console.join();
+  EXPECT_EQ(sink.Text(),
+            "first\r\n*** Console output stalled: 100 lines not shown ***\r\n"
+            "***Error*** closing file COM port\r\nNormal exit, EOT recieved in data stream\r\n");
+  EXPECT_EQ(writer.DroppedLines(), 100u);
 }
 
 // The end of the process: a write that standard output does not take is

@@ -134,14 +134,21 @@ class WineSessionEnd(unittest.TestCase):
     def test_a_close_during_a_normal_end_hurries_it_and_keeps_its_status(self):
         # A slow console keeps the end writing out about 320 KB for some 16
         # seconds after the closing line is in the log. The close must hurry
-        # that end, not replace it.
+        # that end, not replace it, and within the two seconds that a closing
+        # console's end has the exit report still comes, last, after a line
+        # that counts the records it no longer shows.
         self.start("STDOUT=TRUE\r\n", console_chunk=2048)
         self.device.send(self.records(1500) + b"\x04")
         self.wait_for_log(b"Exit Code: 51 at ")
         self.send_event(CLOSE)
         status, took = self.finish(timeout=30)
-        print("normal end hurried by a close: %.1f s after the close" % took)
-        self.assertEqual(status, 51, self.console.text()[-300:])
+        shown = self.console.text()
+        print("normal end hurried by a close: %.1f s after the close, exit report %s"
+              % (took, "shown" if b"Normal exit" in shown else "lost"))
+        self.assertEqual(status, 51, shown[-300:])
+        self.assertLess(took, 10, "the end waited for the console")
+        self.assertRegex(shown[-1000:], rb"\*\*\* Console output stalled: \d+ lines not shown \*\*\*\r\n"
+                         rb"Normal exit, EOT recieved in data stream\r\n$")
         self.assertRegex(self.log(), rb"record 01499 \.+\r\nExit Code: 51 at " + TIME + b" on "
                          + DATE + b"\r\n$")
 
