@@ -8,6 +8,9 @@ SIGTERM with them still on their way. Wine cannot cancel a write to a pipe
 that a POSIX parent made (CancelSynchronousIo finds nothing to cancel), so
 the end cannot break off the console write under way: it leaves it to the
 end of the process and drops the report where it would share the stream.
+A pipe that Wine makes itself (pipe_parent.exe, a Windows parent) can be
+cancelled, as Windows' own pipes: there the report comes after the console
+bytes whenever the pipe takes it.
 """
 
 import fcntl
@@ -19,7 +22,9 @@ import threading
 import time
 import unittest
 
-CHILD = os.path.join(os.environ.get("ZENDREL_TESTS_BIN", "build-windows/tests"), "signal_child.exe")
+TESTS_BIN = os.environ.get("ZENDREL_TESTS_BIN", "build-windows/tests")
+CHILD = os.path.join(TESTS_BIN, "signal_child.exe")
+PIPE_PARENT = os.path.join(TESTS_BIN, "pipe_parent.exe")
 REPORT = (b"\r\nAborting due to runtime error 13 (\"termination request\" signal) in "
           b"zendrel_Functions::COMMUNICATIONS()\r\n\r\n")
 # Wine's start of a program takes a second or two on a loaded machine; an
@@ -63,10 +68,10 @@ class UnreadOutputTest(unittest.TestCase):
     def tearDown(self):
         self.folder.cleanup()
 
-    def run_child(self, stdout, stderr, what):
+    def run_child(self, stdout, stderr, what, parent=()):
         start = time.monotonic()
-        child = subprocess.Popen(["wine", CHILD, self.log, "flood-term"], stdin=subprocess.DEVNULL,
-                                 stdout=stdout, stderr=stderr)
+        child = subprocess.Popen(["wine"] + list(parent) + [CHILD, self.log, "flood-term"],
+                                 stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr)
         try:
             status = child.wait(timeout=BOUND_S)
         except subprocess.TimeoutExpired:
@@ -128,6 +133,28 @@ class UnreadOutputTest(unittest.TestCase):
         self.assertEqual(status, 13)
         self.assertLessEqual(shown, 1)
         self.assert_report_last_or_dropped(output)
+
+    def run_under_pipe_parent(self, reading):
+        out_path = os.path.join(self.folder.name, "read")
+        with open(out_path, "wb") as out:
+            status = self.run_child(out, subprocess.DEVNULL, "a Windows pipe, " + reading,
+                                    parent=[PIPE_PARENT, reading])
+        with open(out_path, "rb") as f:
+            return status, f.read()
+
+    def test_a_windows_pipe_that_nobody_reads(self):
+        # The console write is cancelled (Wine then keeps none of its
+        # bytes), and the report follows when the pipe takes it, or is given
+        # up after its moment.
+        status, output = self.run_under_pipe_parent("unread")
+        self.assertEqual(status, 13)
+        self.assert_report_last_or_dropped(output)
+
+    def test_a_slowly_read_windows_pipe_gets_the_report_last(self):
+        status, output = self.run_under_pipe_parent("slow")
+        self.assertEqual(status, 13)
+        self.assertIn(b"console line", output)
+        self.assertTrue(output.endswith(REPORT), output[-300:])
 
     def test_standard_error_full_and_unread(self):
         out_read, out_write = os.pipe()
