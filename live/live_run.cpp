@@ -63,6 +63,10 @@ std::string LiveUsage() {
   u += std::string("                 as for the page") + kEol;
   u += std::string("                 (ZendrelChart --help)") + kEol;
   u += std::string("  /?, -h, --help  show this text") + kEol;
+  if (!LiveServerBuilt()) {
+    u += std::string("This build has no live chart: the HTTP library it needs is not packaged") + kEol;
+    u += std::string("for Windows. Run ZendrelChart --live on Linux, or write pages.") + kEol;
+  }
   return u;
 }
 

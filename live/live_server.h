@@ -25,5 +25,8 @@ class LiveServer {
   virtual void Stop() = 0;
 };
 
+// Whether this build has the server (false: NewLiveServer gives nullptr).
+bool LiveServerBuilt();
+
 // page: makes the page for each GET / (from the hub's history).
 std::unique_ptr<LiveServer> NewLiveServer(LiveHub* hub, std::function<std::string()> page);

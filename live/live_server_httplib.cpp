@@ -196,6 +196,8 @@ class HttplibLiveServer : public LiveServer {
 
 }  // namespace
 
+bool LiveServerBuilt() { return true; }
+
 std::unique_ptr<LiveServer> NewLiveServer(LiveHub* hub, std::function<std::string()> page) {
   return std::make_unique<HttplibLiveServer>(hub, std::move(page));
 }

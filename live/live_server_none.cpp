@@ -2,6 +2,8 @@
 
 #include "live/live_server.h"
 
+bool LiveServerBuilt() { return false; }
+
 std::unique_ptr<LiveServer> NewLiveServer(LiveHub*, std::function<std::string()>) {
   return nullptr;
 }

@@ -135,6 +135,10 @@ class WineChart(unittest.TestCase):
                                 stderr=subprocess.PIPE, timeout=120)
         self.assertEqual(result.returncode, 1, result.stdout)
         self.assertIn(b"this build of ZendrelChart has no live chart", result.stdout)
+        result = subprocess.run(["wine", CHART_EXE, "--live", "--help"], stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertIn(b"This build has no live chart", result.stdout)
 
 
 if __name__ == "__main__":
