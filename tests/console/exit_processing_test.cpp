@@ -107,6 +107,48 @@ TEST_F(ExitProcessingTest, EachEndWaitsForTheConsoleAsLongAsItMay) {
       ExitedWithCode(13), "^drain 50/50>\r?\nAborting due to runtime error 13 ");
 }
 
+// An end that arrives while a normal end writes out the console hurries it
+// by what it allows the console itself: a closing console 2 s, a signal a
+// moment. The first end's status stays.
+void MarkHurryOf(void (*second_end)()) {
+  std::thread(second_end).detach();
+  while (ParkedThreadCount() == 0) std::this_thread::yield();
+  Mark(("hurry " + std::to_string(HurriedEndLimitMs()) + ">").c_str());
+}
+
+TEST_F(ExitProcessingTest, ASecondEndHurriesTheFirstByWhatItAllows) {
+  EXPECT_EXIT(
+      {
+        SetConsoleDrainHook([](unsigned, unsigned) {
+          Mark(ExitHurried() ? "hurried>" : "unhurried>");
+          MarkHurryOf([] { EndProcessWithinDeadline(129); });
+        });
+        EndProcess(51);
+      },
+      ExitedWithCode(51), "^unhurried>hurry 2000>$");
+  EXPECT_EXIT(
+      {
+        SetConsoleDrainHook([](unsigned, unsigned) { MarkHurryOf([] { AbortReport(13); }); });
+        EndProcess(51);
+      },
+      ExitedWithCode(51), "^hurry 50>$");
+}
+
+// A console write that could not be broken off may share standard error's
+// stream: the drain hook says so, and the report is dropped, not written
+// amid console bytes.
+TEST_F(ExitProcessingTest, AReportThatWouldShareAnUnstoppedConsoleIsDropped) {
+  EXPECT_EXIT(
+      {
+        SetConsoleDrainHook([](unsigned, unsigned) {
+          Mark("drain>");
+          KeepStandardErrorQuiet();
+        });
+        AbortReport(13);
+      },
+      ExitedWithCode(13), "^drain>$");
+}
+
 // A second caller (the signal thread, say) arriving while the first one is
 // closing files must neither run the steps again nor get its report out.
 TEST_F(ExitProcessingTest, SecondCallerParksWhileTheFirstEnds) {
