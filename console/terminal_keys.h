@@ -38,6 +38,15 @@ class TerminalKeys {
   // split stays one key, and a press of Escape ends the receiver a tenth of
   // a second later (and up to one pass of its 25 ms loop).
   static constexpr double kEscapeDelaySeconds = 0.100;
+  // How late past that delay a look may come and still take whatever waits
+  // as the rest of the sequence: the receive loop looks every 25 ms, later
+  // on a loaded machine. A later look follows a time in which the process
+  // did not run (stopped and continued, or starved), and what waits then
+  // may have been typed long after the delay ran out: a lone ESC is joined
+  // to it only when it goes on as an escape sequence ('[' or 'O', the rest
+  // of a key split over a slow link); another ESC, a letter or '?' are keys
+  // of their own after an Escape.
+  static constexpr double kLateLookSeconds = 0.100;
   // The receiver polls once per received byte; looking at the terminal at
   // most once a millisecond keeps a data burst from costing a read per
   // byte, and a key is then seen at most a millisecond later.
@@ -54,10 +63,17 @@ class TerminalKeys {
 
  private:
   void Look(double now);
+  // Reads what waits in the terminal after the held bytes; true when key
+  // mode has just come on (what waited then was typed before, all of it).
+  bool ReadWaiting(double now);
+  // Whether the bytes read after the first held ones may belong to them.
+  bool ContinuesHeldBytes(size_t held) const;
   // Turns the held bytes into events; with settle, or once the escape delay
   // has passed since the last byte came, an unfinished sequence is taken
   // as it is.
   void Decode(double now, bool settle);
+  // The same for the first count bytes only; the rest stays held.
+  void DecodeFirst(size_t count, bool no_more_bytes);
 
   TerminalDevice* device_;
   bool key_mode_ = false;

@@ -3,6 +3,7 @@ its own, reading a pseudo-terminal as its serial port."""
 
 import os
 import re
+import signal
 import subprocess
 import time
 import unittest
@@ -18,6 +19,20 @@ from zendrel_harness import (DATE, RECORD_DATE, ROOT, SIMULATOR, TIME, ZENDREL, 
 # output processing (ONLCR) turns that LF into CR LF once more: the screen
 # gets CR CR LF, which shows as one line end.
 EOL = b"\r\r\n"
+
+
+def process_state(pid):
+    """The state letter of /proc/PID/stat: T once a stop has taken effect."""
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().rsplit(") ", 1)[1][0]
+
+
+def bytes_read(pid):
+    """All the bytes the process has read so far (rchar of /proc/PID/io).
+    The terminal's own count of waiting bytes is no proof of a read: it is
+    0 too while a byte just typed is still on its way into the queue."""
+    with open("/proc/%d/io" % pid) as f:
+        return int(f.read().split("rchar:", 1)[1].split()[0])
 
 
 def screen_lines(*texts):
@@ -259,6 +274,30 @@ class Keys(ReceiverCase):
             self.assertIsNone(run.process.poll(), "try %d ended the run" % n)
         self.terminal.type(b"\x1b")
         self.finish(run, kExitKeyPressed)
+
+    def test_escape_read_just_before_a_stop_ends_the_run_after_the_continue(self):
+        # Stopped while the ESC it has just read waits out the escape delay,
+        # continued long after: the ESC typed next is a key of its own, not
+        # the second half of an Alt+Escape, and the run ends as the user
+        # asked.
+        self.work.write("Zendrel.ini", ini(PORTSTR=self.device.portstr(), FILESTR="run.log"))
+        run = self.start()
+        run.wait_port_open(self.device)
+        self.device.send(b"1\r")
+        run.wait_for_screen(b"1" + EOL)  # the loop runs: keys count from now on
+        pid = run.process.pid
+        before = bytes_read(pid)  # the port is quiet: only keys are read now
+        self.terminal.type(b"\x1b")
+        deadline = time.monotonic() + 10
+        while bytes_read(pid) == before:
+            self.assertLess(time.monotonic(), deadline, "the ESC was never read")
+        os.kill(pid, signal.SIGSTOP)
+        run.wait_until(lambda: process_state(pid) == "T", "the stop", time.monotonic() + 10)
+        time.sleep(0.5)  # the stop under test, not a wait for the receiver
+        os.kill(pid, signal.SIGCONT)
+        self.terminal.type(b"\x1b")
+        screen = self.finish(run, kExitKeyPressed)
+        self.assertTrue(screen.endswith(screen_lines(b"Normal exit, User pressed exit key")), screen)
 
     def test_exit_key_of_zero_never_fires_on_an_idle_keyboard(self):
         # "q" reads as 0; the run must go on until the device ends it.

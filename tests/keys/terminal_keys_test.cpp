@@ -90,6 +90,47 @@ TEST_F(TerminalKeysTest, RestThatWaitsAtTheDeadlineIsReadBeforeTheEscapeIsDecide
   }
 }
 
+// The process was stopped (SIGSTOP, then SIGCONT) or not run for a while
+// just after it read an ESC: by the time it looks again, the delay ran out
+// long ago, and what waits now may have been typed after the continue. The
+// held ESC is the Escape key on its own, and what waits gives keys of its
+// own (another ESC after a delay of its own), unless it goes on as an escape
+// sequence: the rest of a key split over a slow link is still that key.
+TEST_F(TerminalKeysTest, EscapeHeldAcrossAStopIsNotJoinedToKeysTypedAfterIt) {
+  const struct {
+    const char* typed_after;
+    Texts keys_at_once;
+    Texts keys_after_delay;
+  } cases[] = {
+      {"\x1b", {Plain(27)}, {Plain(27)}},
+      {"?", {Plain(27), "?"}, {}},
+      {"x\x1b", {Plain(27), "x"}, {Plain(27)}},
+      {"[A", {Extended(72)}, {}},
+      {"OP", {Extended(59)}, {}},
+  };
+  for (const auto& c : cases) {
+    const std::string name = testing::PrintToString(std::string(c.typed_after));
+    FirstLook();
+    EXPECT_TRUE(TypeAndLook("\x1b").empty()) << name;  // read, and held
+    clock.AdvanceSeconds(2);  // stopped
+    EXPECT_EQ(TypeAndLook(c.typed_after, 0.5), c.keys_at_once) << name;
+    clock.AdvanceMilliseconds(TerminalKeys::kEscapeDelaySeconds * 1000);
+    EXPECT_EQ(Keys(), c.keys_after_delay) << name;
+  }
+}
+
+// A look that is a little late, as on a loaded machine, still reads the rest
+// of a sequence before it decides the ESC.
+TEST_F(TerminalKeysTest, RestReadByALookSlightlyPastTheDeadlineIsStillOneKey) {
+  FirstLook();
+  EXPECT_TRUE(TypeAndLook("\x1b").empty());
+  clock.AdvanceMilliseconds(80);
+  terminal.waiting += "[A";
+  clock.AdvanceMilliseconds(TerminalKeys::kEscapeDelaySeconds * 1000 - 80 +
+                            TerminalKeys::kLateLookSeconds * 1000 - 1);
+  EXPECT_EQ(Keys(), Texts{Extended(72)});
+}
+
 // Every known key, split at every byte (the ESC included), with the second
 // part arriving within the delay, is the key it encodes, and only that.
 TEST_F(TerminalKeysTest, SequenceSplitAtAnyByteIsItsKey) {
