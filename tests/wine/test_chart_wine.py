@@ -14,6 +14,8 @@ import subprocess
 import tempfile
 import unittest
 
+from wine_session import run_captured
+
 BIN = os.environ.get("ZENDREL_BIN", "")
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 HOST_BIN = os.environ.get("ZENDREL_HOST_BIN", os.path.join(ROOT, "build", "bin"))
@@ -64,9 +66,7 @@ class WineChart(unittest.TestCase):
                 target = os.path.join(folder, name)
                 (shutil.copytree if os.path.isdir(source) else shutil.copy)(source, target)
             env = dict(os.environ, CHARTLOGS="logs")
-            result = subprocess.run(command + list(args), cwd=folder, env=env,
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE, timeout=120)
+            result = run_captured(command + list(args), cwd=folder, env=env)
             self.assertEqual(result.returncode, 0, (command, result.stdout, result.stderr))
             self.assertIn(b"Chart written to: ", result.stdout)
             with open(os.path.join(folder, "out.html" if "-o" in args else "lab.html"), "rb") as f:
@@ -97,9 +97,8 @@ class WineChart(unittest.TestCase):
         log = os.path.join(self.work, "logs", "run0000.txt")
         with open(log, "rb") as f:
             before = f.read()
-        result = subprocess.run(["wine", CHART_EXE, "-d", "COLLON", "-o", "LOGS\\RUN0000.TXT",
-                                 "logs/run0000.txt"], cwd=self.work, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        result = run_captured(["wine", CHART_EXE, "-d", "COLLON", "-o", "LOGS\\RUN0000.TXT",
+                               "logs/run0000.txt"], cwd=self.work)
         self.assertEqual(result.returncode, 5, result.stdout)
         self.assertIn(b"would replace a file it is made from", result.stdout)
         with open(log, "rb") as f:
@@ -113,30 +112,25 @@ class WineChart(unittest.TestCase):
         os.makedirs(os.path.join(self.work, folder))
         with open(os.path.join(self.work, folder, "run0000.txt"), "wb") as f:
             f.write(record(b"\t", b"05:00:01", b"ST,GS,-   3.140 g") + record(b"\t", b"05:00:02", b"12,5"))
-        result = subprocess.run(["wine", CHART_EXE, "-d", "TAB", "-o", folder + "/page.html",
-                                 folder + "/run0000.txt"], cwd=self.work, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        result = run_captured(["wine", CHART_EXE, "-d", "TAB", "-o", folder + "/page.html",
+                               folder + "/run0000.txt"], cwd=self.work)
         self.assertEqual(result.returncode, 0, result.stdout)
         with open(os.path.join(self.work, folder, "page.html"), "rb") as f:
             page = f.read()
         self.assertIn(b'"rows":[[1798088401,-3.14,null],[1798088402,12,5]]', page)
 
     def test_help(self):
-        result = subprocess.run(["wine", CHART_EXE, "/?"], stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        result = run_captured(["wine", CHART_EXE, "/?"])
         self.assertEqual(result.returncode, 0)
         self.assertTrue(result.stdout.startswith(b"Program Name: ZendrelChart\r\nProgram Vers: "),
                         result.stdout)
 
     def test_live_is_not_in_this_build(self):
         # The HTTP library is not packaged for Windows: --live says so.
-        result = subprocess.run(["wine", CHART_EXE, "--live", "lab.ini"], cwd=self.work,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=120)
+        result = run_captured(["wine", CHART_EXE, "--live", "lab.ini"], cwd=self.work)
         self.assertEqual(result.returncode, 1, result.stdout)
         self.assertIn(b"this build of ZendrelChart has no live chart", result.stdout)
-        result = subprocess.run(["wine", CHART_EXE, "--live", "--help"], stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        result = run_captured(["wine", CHART_EXE, "--live", "--help"])
         self.assertEqual(result.returncode, 0, result.stdout)
         self.assertIn(b"This build has no live chart", result.stdout)
 

@@ -16,7 +16,7 @@ import unittest
 
 from exit_status import (kExitEotReceived, kExitHangup, kExitHelpShown, kExitNoIniFile,
                          kExitNoPortString, kExitPortOpenFailed)
-from wine_session import end_session, start_desktop, wait_for_session_window
+from wine_session import end_session, run_captured, start_desktop, wait_for_session_window
 
 BIN = os.environ.get("ZENDREL_BIN", "")
 ZENDREL = os.path.join(BIN, "Zendrel.exe")
@@ -65,9 +65,7 @@ class WineReceiver(unittest.TestCase):
             return f.read()
 
     def run_zendrel(self, *args):
-        result = subprocess.run(["wine", ZENDREL] + list(args), cwd=self.work,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=120)
+        result = run_captured(["wine", ZENDREL] + list(args), cwd=self.work)
         return result.returncode, result.stdout
 
     def test_help_ends_with_52(self):

@@ -4,6 +4,7 @@ null graphics driver, which tools/lib/wine.sh sets."""
 
 import os
 import subprocess
+import tempfile
 import time
 
 FIND_WINDOW = os.path.join(os.environ.get("ZENDREL_TESTS_BIN", ""), "find_window.exe")
@@ -18,6 +19,19 @@ def start_desktop():
     the end of that output would wait for good."""
     subprocess.run(["wine", "rundll32.exe", "user32.dll,GetDesktopWindow"], stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+
+
+def run_captured(command, timeout=120, **options):
+    """subprocess.run with standard output and error captured through
+    files, not pipes: a Wine program that makes a window may start Wine's
+    desktop, which keeps the handles it was given open for as long as it
+    runs, so a pipe would not reach its end when the program does."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        status = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                timeout=timeout, **options).returncode
+        out.seek(0)
+        err.seek(0)
+        return subprocess.CompletedProcess(command, status, out.read(), err.read())
 
 
 def end_session():
