@@ -20,17 +20,6 @@ double Narrower(double low_a, double high_a, double low_b, double high_b) {
   return std::max(0.01 * size, 1e-12);
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::vector<int> ChooseAxes(const std::vector<double>& low, const std::vector<double>& high,
@@ -43,7 +32,7 @@ std::vector<int> ChooseAxes(const std::vector<double>& low, const std::vector<do
       for (const std::string& pick : chosen) {
         size_t place = 0;
         bool by_place = SelectorPosition(pick, &place) && place == s + 1;
-        if (by_place || SameName(pick, names[s])) axes[s] = 2;
+        if (by_place || SameSeriesName(pick, names[s])) axes[s] = 2;
       }
     }
     return axes;

@@ -22,17 +22,6 @@ bool IsHelpSwitch(const std::string& argument) {
   return false;
 }
 
-bool Digits(const std::string& text, size_t at, size_t count, int* value) {
-  if (at + count > text.size()) return false;
-  int v = 0;
-  for (size_t i = at; i < at + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    v = v * 10 + (text[i] - '0');
-  }
-  *value = v;
-  return true;
-}
-
 // A count of seconds: digits with an optional fraction.
 bool Seconds(const std::string& text, double* seconds) {
   if (text.empty() || text.size() > 12) return false;
@@ -53,8 +42,8 @@ bool Seconds(const std::string& text, double* seconds) {
 bool ParseLoggedTime(const std::string& given, bool end_of, int64_t* seconds) {
   const std::string text = TrimSpaces(given);
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (!Digits(text, 0, 4, &year) || text.size() < 10 || text[4] != '-' ||
-      !Digits(text, 5, 2, &month) || text[7] != '-' || !Digits(text, 8, 2, &day)) {
+  if (!FixedDigits(text, 0, 4, &year) || text.size() < 10 || text[4] != '-' ||
+      !FixedDigits(text, 5, 2, &month) || text[7] != '-' || !FixedDigits(text, 8, 2, &day)) {
     return false;
   }
   int64_t rest = 0;  // seconds the text leaves open, for end_of
@@ -62,13 +51,13 @@ bool ParseLoggedTime(const std::string& given, bool end_of, int64_t* seconds) {
     rest = 86399;
   } else {
     if (text[10] != ' ' && text[10] != 'T') return false;
-    if (!Digits(text, 11, 2, &hour) || text.size() < 16 || text[13] != ':' ||
-        !Digits(text, 14, 2, &minute)) {
+    if (!FixedDigits(text, 11, 2, &hour) || text.size() < 16 || text[13] != ':' ||
+        !FixedDigits(text, 14, 2, &minute)) {
       return false;
     }
     if (text.size() == 16) {
       rest = 59;
-    } else if (text.size() != 19 || text[16] != ':' || !Digits(text, 17, 2, &second)) {
+    } else if (text.size() != 19 || text[16] != ':' || !FixedDigits(text, 17, 2, &second)) {
       return false;
     }
   }

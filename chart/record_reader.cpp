@@ -12,21 +12,11 @@ constexpr std::string_view kClosingStart = "Exit Code: ";
 // The widest delimiter the receiver writes: a count of spaces, capped.
 constexpr size_t kWidestDelimiter = 255;
 
-bool Digits(std::string_view text, size_t at, size_t count, int* value) {
-  if (at + count > text.size()) return false;
-  int v = 0;
-  for (size_t i = at; i < at + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    v = v * 10 + (text[i] - '0');
-  }
-  *value = v;
-  return true;
-}
-
 // hh:mm:ss at position at.
 bool TimeAt(std::string_view text, size_t at, int* h, int* m, int* s) {
-  return at + 8 <= text.size() && Digits(text, at, 2, h) && text[at + 2] == ':' &&
-         Digits(text, at + 3, 2, m) && text[at + 5] == ':' && Digits(text, at + 6, 2, s);
+  return at + 8 <= text.size() && FixedDigits(text, at, 2, h) && text[at + 2] == ':' &&
+         FixedDigits(text, at + 3, 2, m) && text[at + 5] == ':' &&
+         FixedDigits(text, at + 6, 2, s);
 }
 
 // The data after "yyyy-mm-dd<d>hh:mm:ss<d>" for the delimiter d, or false.
@@ -46,8 +36,8 @@ bool SplitDated(std::string_view line, std::string_view delimiter, int year, int
 bool DatedRecord(std::string_view line, std::string_view delimiter, int64_t* seconds,
                  std::string_view* data) {
   int year = 0, month = 0, day = 0;
-  if (!Digits(line, 0, 4, &year) || line.size() < 10 || line[4] != '-' ||
-      !Digits(line, 5, 2, &month) || line[7] != '-' || !Digits(line, 8, 2, &day)) {
+  if (!FixedDigits(line, 0, 4, &year) || line.size() < 10 || line[4] != '-' ||
+      !FixedDigits(line, 5, 2, &month) || line[7] != '-' || !FixedDigits(line, 8, 2, &day)) {
     return false;
   }
   if (SplitDated(line, delimiter, year, month, day, seconds, data)) return true;
@@ -84,8 +74,9 @@ bool ClosingLine(std::string_view line, int32_t* code, int64_t* seconds) {
   if (line.substr(at, 4) != " on ") return false;
   at += 4;
   int month = 0, day = 0, year = 0;
-  if (line.size() != at + 10 || !Digits(line, at, 2, &month) || line[at + 2] != '-' ||
-      !Digits(line, at + 3, 2, &day) || line[at + 5] != '-' || !Digits(line, at + 6, 4, &year)) {
+  if (line.size() != at + 10 || !FixedDigits(line, at, 2, &month) || line[at + 2] != '-' ||
+      !FixedDigits(line, at + 3, 2, &day) || line[at + 5] != '-' ||
+      !FixedDigits(line, at + 6, 4, &year)) {
     return false;
   }
   if (!WallClockSeconds(year, month, day, h, m, s, seconds)) return false;

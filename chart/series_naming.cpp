@@ -14,17 +14,6 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // A column of a header: a word first, no pair, and no digit that would
 // start a number ("T1" and "temp (C)" are names, "temp:21.5" is none).
 bool IsHeaderName(std::string_view column) {
@@ -127,7 +116,7 @@ bool SeriesNamer::SeriesFor(size_t position, std::string_view name, std::string_
   if (!selectors_.empty()) {
     for (size_t i = 0; i < selectors_.size(); ++i) {
       bool match = selector_positions_[i] != 0 ? selector_positions_[i] == position
-                                               : !name.empty() && SameName(selectors_[i], name);
+                                               : !name.empty() && SameSeriesName(selectors_[i], name);
       if (!match) continue;
       if (!named_[i] && !name.empty()) {
         series_[i].name = std::string(name);
@@ -198,4 +187,15 @@ RecordValues SeriesNamer::Read(std::string_view data) {
     }
   }
   return values;
+}
+
+bool SameSeriesName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
 }

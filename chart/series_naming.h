@@ -25,6 +25,10 @@
 
 #include "chart/number_reading.h"
 
+// Whether two series names are the same, letter case ignored (ASCII only,
+// as the receiver logs nothing else).
+bool SameSeriesName(std::string_view a, std::string_view b);
+
 // The most series a chart draws.
 constexpr size_t kMaxSeries = 8;
 

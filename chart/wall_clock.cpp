@@ -60,3 +60,14 @@ std::string WallClockText(int64_t seconds) {
                 static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
   return text;
 }
+
+bool FixedDigits(std::string_view text, size_t at, size_t count, int* value) {
+  if (at + count > text.size()) return false;
+  int v = 0;
+  for (size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  *value = v;
+  return true;
+}

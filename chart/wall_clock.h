@@ -4,8 +4,15 @@
 // same wall clock, so it converts back to the very text that was logged, on
 // every platform and in every time zone.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+// The number written by the count decimal digits of text at at (a field of
+// a date or time: "2026" of "2026-12-24"); false when any of them is no
+// digit or the text is too short.
+bool FixedDigits(std::string_view text, size_t at, size_t count, int* value);
 
 // Seconds of the wall-clock time given by its parts; false (and nothing
 // stored) when a part is out of range: month 1 to 12, the day within its
