@@ -15,6 +15,8 @@ bytes whenever the pipe takes it.
 
 import fcntl
 import os
+import pty
+import select
 import subprocess
 import sys
 import tempfile
@@ -155,6 +157,43 @@ class UnreadOutputTest(unittest.TestCase):
         self.assertEqual(status, 13)
         self.assertIn(b"console line", output)
         self.assertTrue(output.endswith(REPORT), output[-300:])
+
+    def test_a_console_that_nobody_reads(self):
+        # Wine's console on a terminal that is never read, as a window that
+        # is scrolled back and frozen: standard output and error both.
+        pid, master = pty.fork()
+        if pid == 0:
+            os.execvp("wine", ["wine", CHILD, self.log, "flood-term"])
+        try:
+            start = time.monotonic()
+            status = None
+            while status is None and time.monotonic() - start < BOUND_S:
+                done, wait_status = os.waitpid(pid, os.WNOHANG)
+                if done:
+                    status = os.waitstatus_to_exitcode(wait_status)
+                else:
+                    time.sleep(0.05)
+            if status is None:
+                os.kill(pid, 9)
+                os.waitpid(pid, 0)
+                self.fail("unread console: no end within %.0f s of the signal" % BOUND_S)
+            sys.stderr.write("  unread console: ended %.2f s after the start (Wine's start "
+                             "included)\n" % (time.monotonic() - start))
+            shown = b""
+            while select.select([master], [], [], 0.5)[0]:
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError:  # the terminal's other side has closed
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+        finally:
+            os.close(master)
+        self.assertEqual(status, 13)
+        at = shown.find(b"Aborting due")
+        if at >= 0:
+            self.assertNotIn(b"console line", shown[at:])
 
     def test_standard_error_full_and_unread(self):
         out_read, out_write = os.pipe()
