@@ -196,10 +196,28 @@
       rows.length = 0;
       Array.prototype.push.apply(rows, kept);
     }
+    if (received > 0) retitle();
     report();
     var state = body.getAttribute("data-live-state");
     if (state === "connected" || state === "paused") setState(state, state === "paused" ? "Live: paused" : "Live: connected");
     redraw();
+  }
+
+  // The header was written for the history the page was loaded with. Its
+  // range is kept up to the newest reading; its counts stay those of the
+  // load, and the summary says so (the status line counts what came since).
+  function retitle() {
+    if (!timeAxis || rows.length === 0) return;
+    var cut = data.title.lastIndexOf(" to ");
+    if (cut < 0) return;
+    var newest = rows[rows.length - 1][0];
+    var text = data.title.slice(0, cut + 4) + newest.toISOString().slice(0, 19).replace("T", " ");
+    document.getElementById("title").textContent = text;
+    document.title = text;
+    var summary = document.getElementById("summary");
+    if (data.summary && summary.textContent === data.summary) {
+      summary.textContent = "When the page was loaded: " + data.summary;
+    }
   }
 
   function reload() {

@@ -118,6 +118,11 @@ class PageFollowsTheReceiver(LiveCase):
             send(22.0, -3.5)
             page.wait_for(drawn(page), what="the second run's readings")
             self.assertTrue(os.path.exists(os.path.join(self.work.path, "logs/run0001.txt")))
+            # The header's range reaches the newest reading, not the load's.
+            date, time = self.work.read("logs/run0001.txt").splitlines()[-1].split(b",")[:2]
+            newest = " to %s %s" % (date.strip().decode(), time.strip().decode())
+            page.wait_for("document.getElementById('title').textContent.endsWith(%s)"
+                          % json.dumps(newest), what="the header's range to" + newest)
 
             # The server goes away; the receiver logs on; the server comes
             # back on the same port and the page resumes without a gap or a
