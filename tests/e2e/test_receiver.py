@@ -297,7 +297,11 @@ class Keys(ReceiverCase):
         os.kill(pid, signal.SIGCONT)
         self.terminal.type(b"\x1b")
         screen = self.finish(run, kExitKeyPressed)
-        self.assertTrue(screen.endswith(screen_lines(b"Normal exit, User pressed exit key")), screen)
+        # On a slow machine the ESC read before the stop may have been
+        # decided, and the run ended, before the one typed after it was
+        # read: the terminal, given back, then echoes that one.
+        ending = screen_lines(b"Normal exit, User pressed exit key")
+        self.assertTrue(screen.endswith(ending) or screen.endswith(ending + b"^["), screen)
 
     def test_exit_key_of_zero_never_fires_on_an_idle_keyboard(self):
         # "q" reads as 0; the run must go on until the device ends it.
