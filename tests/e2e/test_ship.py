@@ -58,6 +58,7 @@ class ShipCase(unittest.TestCase):
         self.work = Workspace()
         os.mkdir(os.path.join(self.work.path, "logs"))
         self.processes = []
+        self.shippers = []
 
     def tearDown(self):
         for stop in reversed(self.processes):
@@ -81,6 +82,7 @@ class ShipCase(unittest.TestCase):
         shipper = Shipper(["--config", "ship.conf", "--state", "positions"] + list(args),
                           self.work.path)
         self.processes.append(lambda: shipper.kill(signal.SIGTERM))
+        self.shippers.append(shipper)
         return shipper
 
     def settings(self, on, **extra):
@@ -100,7 +102,16 @@ class ShipCase(unittest.TestCase):
         def all_there():
             seen = {(m["file"], m["offset"]) for m in subscriber.messages()}
             return wanted <= seen
-        wait_for(all_there, "%d records at the subscriber" % len(wanted), timeout)
+        try:
+            wait_for(all_there, "%d records at the subscriber" % len(wanted), timeout)
+        except AssertionError as failure:
+            # What a subscriber lacks and what the shippers said: the
+            # record where delivery stopped and why.
+            missing = sorted(wanted - {(m["file"], m["offset"]) for m in subscriber.messages()})
+            said = "\n".join("shipper %d:\n%s" % (n, shipper.text()[-3000:])
+                             for n, shipper in enumerate(self.shippers))
+            raise AssertionError("%s: %d missing, first %s, last %s\n%s"
+                                 % (failure, len(missing), missing[:3], missing[-3:], said))
 
 
 class ShipThroughFaults(ShipCase):
