@@ -2,21 +2,13 @@
 
 #include "ship/credentials.h"
 
-#include <sstream>
-
 #include "files/disk.h"
 #include "files/file_lookup.h"
+#include "ship/setting_lines.h"
 
 namespace {
 
 constexpr size_t kMaxCredentialsBytes = 64 * 1024;
-
-std::string Trim(const std::string& text) {
-  size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return "";
-  size_t last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
 
 }  // namespace
 
@@ -52,25 +44,16 @@ std::string ReadCredentials(const std::string& name, Credentials* credentials) {
 
   Credentials read;
   bool has_password = false;
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(lines, line)) {
-    ++number;
-    std::string trimmed = Trim(line);
-    if (trimmed.empty() || trimmed[0] == '#') continue;
-    size_t equals = trimmed.find('=');
-    std::string key = Trim(trimmed.substr(0, equals == std::string::npos ? 0 : equals));
-    std::string where = name + " line " + std::to_string(number) + ": ";
-    if (equals == std::string::npos || (key != "username" && key != "password")) {
+  for (const SettingLine& line : SettingLines(text)) {
+    if (!line.has_equals || (line.key != "username" && line.key != "password")) {
       // The line is not repeated: it may be the password.
-      return where + "not \"username = NAME\" or \"password = SECRET\"";
+      return name + " line " + std::to_string(line.number) +
+             ": not \"username = NAME\" or \"password = SECRET\"";
     }
-    std::string value = Trim(trimmed.substr(equals + 1));
-    if (key == "username") {
-      read.username = value;
+    if (line.key == "username") {
+      read.username = line.value;
     } else {
-      read.password = value;
+      read.password = line.value;
       has_password = true;
     }
   }

@@ -4,16 +4,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <sstream>
+
+#include "ship/setting_lines.h"
 
 namespace {
-
-std::string Trim(const std::string& text) {
-  size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return "";
-  size_t last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
 
 // A whole decimal number within [low, high].
 bool WholeNumber(const std::string& text, long low, long high, int* out) {
@@ -104,18 +98,11 @@ std::string ExpandNames(const std::string& pattern, const std::string& host,
 }
 
 std::string ParseShipConfig(const std::string& text, ShipConfig* config) {
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(lines, line)) {
-    ++number;
-    std::string trimmed = Trim(line);
-    if (trimmed.empty() || trimmed[0] == '#') continue;
-    std::string where = "line " + std::to_string(number) + ": ";
-    size_t equals = trimmed.find('=');
-    if (equals == std::string::npos) return where + "not \"key = value\": " + trimmed;
-    std::string key = Trim(trimmed.substr(0, equals));
-    std::string value = Trim(trimmed.substr(equals + 1));
+  for (const SettingLine& line : SettingLines(text)) {
+    std::string where = "line " + std::to_string(line.number) + ": ";
+    if (!line.has_equals) return where + "not \"key = value\": " + line.text;
+    const std::string& key = line.key;
+    const std::string& value = line.value;
     if (key == "broker") {
       std::string error = ParseBrokerUrl(value, &config->broker);
       if (!error.empty()) return where + error;
