@@ -250,15 +250,19 @@ int ReadChartSettings(const std::string& ini) { return ReadSettings(ini); }
 
 bool ChartIniDecimalComma(const std::string& ini) { return IniDecimalComma(ini); }
 
-std::string ChartHeader() {
+std::string ProgramHeader(const std::string& program) {
   std::string h;
-  h += std::string("Program Name: ZendrelChart") + kEol;
+  h += "Program Name: " + program + kEol;
   h += std::string("Program Vers: ") + ZENDREL_VERSION + kEol;
   h += std::string("Written by the Zendrel authors.") + kEol;
   h += std::string("Released under the MIT licence: free to use, copy, change and pass on.") + kEol;
   h += std::string("Comes as it is, with no warranty of any kind.") + kEol;
-  h += std::string("Pages include dygraphs (MIT licence, see dygraphs-copyright).") + kEol;
   return h;
+}
+
+std::string ChartHeader() {
+  return ProgramHeader("ZendrelChart") +
+         "Pages include dygraphs (MIT licence, see dygraphs-copyright)." + kEol;
 }
 
 int ChartRun(const std::vector<std::string>& arguments) {

@@ -16,6 +16,10 @@
 // arguments: the program's own name first, then the command line.
 int ChartRun(const std::vector<std::string>& arguments);
 
+// The header that every program of the project but the receiver and the
+// viewer shows in its help: its name, the project's version, the licence.
+std::string ProgramHeader(const std::string& program);
+
 // The program header, as the help and a wrong command line show it.
 std::string ChartHeader();
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "chart/chart_options.h"
+#include "chart/chart_run.h"
 #include "console/clock.h"
 #include "console/exit_status.h"
 #include "files/disk.h"
@@ -418,15 +419,7 @@ class Shipper {
 
 }  // namespace
 
-std::string ShipHeader() {
-  std::string h;
-  h += std::string("Program Name: ZendrelShip") + kEol;
-  h += std::string("Program Vers: 1.0 (25 December 2026)") + kEol;
-  h += std::string("Written by the Zendrel authors.") + kEol;
-  h += std::string("Released under the MIT licence: free to use, copy, change and pass on.") + kEol;
-  h += std::string("Comes as it is, with no warranty of any kind.") + kEol;
-  return h;
-}
+std::string ShipHeader() { return ProgramHeader("ZendrelShip"); }
 
 int ShipRun(const std::vector<std::string>& arguments) {
   ShipOptions options;

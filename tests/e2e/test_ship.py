@@ -6,13 +6,14 @@ numbered files (the receiver's clock sped up by libfaketime), refused
 credentials and TLS with a good and a wrong certificate authority."""
 
 import os
+import re
 import signal
 import subprocess
 import unittest
 
 from exit_status import (kExitEotReceived, kExitShipCertificateRefused, kExitShipConfig,
                          kExitShipCredentials, kExitShipCredentialsRefused)
-from ship_harness import Broker, Shipper, Subscriber, check_delivery, record_offsets, wait_for
+from ship_harness import SHIP, Broker, Shipper, Subscriber, check_delivery, record_offsets, wait_for
 from zendrel_harness import SIMULATOR, ZENDREL, Workspace, ini, start_simulator, stop_simulator
 
 
@@ -163,6 +164,17 @@ class ShipThroughFaults(ShipCase):
                              for data in logs.values()), "the positions at the ends")
         print("messages for %d records: %d" % (sum(len(record_offsets(d)) for d in logs.values()),
                                                len(messages)))
+
+
+class ShipCommandLine(unittest.TestCase):
+    def test_help_shows_the_projects_version(self):
+        with open(os.path.join(os.path.dirname(__file__), "..", "..", "CMakeLists.txt"), "rb") as f:
+            version = re.search(rb"project\(Zendrel VERSION ([0-9.]+)", f.read()).group(1)
+        run = subprocess.run([SHIP, "--help"], stdin=subprocess.DEVNULL, capture_output=True,
+                             timeout=30)
+        self.assertEqual(run.returncode, 0, run.stdout)
+        self.assertTrue(run.stdout.startswith(b"Program Name: ZendrelShip\r\nProgram Vers: " +
+                                              version + b"\r\n"), run.stdout)
 
 
 class ShipRefusals(ShipCase):
